@@ -1,0 +1,240 @@
+// Register decode of the emulated EGA/VGA: one switch per index/data pair, each register masked
+// to its defined bits, and the write path recomputed inside the function that writes a register.
+#include "services/adapter.h"
+
+#include "services/memory.h"
+
+Adapter gAdapter;
+uint8_t gMemory[kMemorySize];
+
+namespace {
+
+void RecomputeWritePath() {
+  Adapter& a = gAdapter;
+  WritePath& p = a.path;
+  uint8_t writeMode = a.gc.mode & 0x03;
+  // The EGA defines write modes 0 to 2 only; mode 3 is undefined there and is modelled as 0.
+  if (writeMode == 3 && a.family == AdapterFamily::Ega) writeMode = 0;
+  p.writeMode = WriteMode(writeMode);
+  p.op = RasterOp((a.gc.dataRotate >> 3) & 0x03);
+  p.rotate = a.gc.dataRotate & 0x07;
+  p.setResetPlanes = ExpandColour(a.gc.setReset);
+  p.enableSetReset = ExpandColour(a.gc.enableSetReset);
+  p.bitMask = Replicate(a.gc.bitMask);
+  p.mapMask = ExpandColour(a.seq.mapMask);
+  p.readMode1 = (a.gc.mode & 0x08) != 0;
+  p.compareXor = ExpandColour(a.gc.colourCompare);
+  p.dontCare = ExpandColour(a.gc.colourDontCare);
+  p.readPlaneShift = uint8_t(8 * (a.gc.readMapSelect & 0x03));
+}
+
+uint8_t ReadGcRegister(uint8_t index) {
+  const GraphicsController& g = gAdapter.gc;
+  switch (index) {
+    case kGcSetReset: return g.setReset;
+    case kGcEnableSetReset: return g.enableSetReset;
+    case kGcColourCompare: return g.colourCompare;
+    case kGcDataRotate: return g.dataRotate;
+    case kGcReadMapSelect: return g.readMapSelect;
+    case kGcMode: return g.mode;
+    case kGcMisc: return g.misc;
+    case kGcColourDontCare: return g.colourDontCare;
+    case kGcBitMask: return g.bitMask;
+    default: return 0xFF;
+  }
+}
+
+uint8_t ReadSeqRegister(uint8_t index) {
+  const Sequencer& s = gAdapter.seq;
+  switch (index) {
+    case 0: return s.reset;
+    case 1: return s.clocking;
+    case kSeqMapMask: return s.mapMask;
+    case 3: return s.charMapSelect;
+    case 4: return s.memoryMode;
+    default: return 0xFF;
+  }
+}
+
+void WriteAttribute(uint8_t value) {
+  AttributeController& at = gAdapter.attr;
+  if (!at.dataNext) {
+    at.index = value & 0x3F;
+    at.dataNext = true;
+    return;
+  }
+  at.dataNext = false;
+  const uint8_t reg = at.index & 0x1F;
+  if (reg < 16) {
+    at.palette[reg] = value & 0x3F;
+    return;
+  }
+  switch (reg) {
+    case 0x10: at.modeControl = value; break;
+    case 0x11: at.border = value; break;
+    case 0x12: at.planeEnable = value & 0x3F; break;
+    case 0x13: at.panning = value & 0x0F; break;
+    case 0x14: at.colourSelect = value & 0x0F; break;
+    default: break;
+  }
+}
+
+uint8_t ReadAttribute() {
+  const AttributeController& at = gAdapter.attr;
+  const uint8_t reg = at.index & 0x1F;
+  if (reg < 16) return at.palette[reg];
+  switch (reg) {
+    case 0x10: return at.modeControl;
+    case 0x11: return at.border;
+    case 0x12: return at.planeEnable;
+    case 0x13: return at.panning;
+    case 0x14: return at.colourSelect;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void WriteGcRegister(uint8_t index, uint8_t value) {
+  GraphicsController& g = gAdapter.gc;
+  switch (index) {
+    case kGcSetReset: g.setReset = value & 0x0F; break;
+    case kGcEnableSetReset: g.enableSetReset = value & 0x0F; break;
+    case kGcColourCompare: g.colourCompare = value & 0x0F; break;
+    case kGcDataRotate: g.dataRotate = value & 0x1F; break;
+    case kGcReadMapSelect: g.readMapSelect = value & 0x03; break;
+    case kGcMode: g.mode = value & (gAdapter.family == AdapterFamily::Vga ? 0x7B : 0x3B); break;
+    case kGcMisc: g.misc = value & 0x0F; break;
+    case kGcColourDontCare: g.colourDontCare = value & 0x0F; break;
+    case kGcBitMask:
+      // The hot path: only the bit mask changes.
+      g.bitMask = value;
+      gAdapter.path.bitMask = Replicate(value);
+      return;
+    default: return;
+  }
+  RecomputeWritePath();
+}
+
+void WriteSeqRegister(uint8_t index, uint8_t value) {
+  Sequencer& s = gAdapter.seq;
+  switch (index) {
+    case 0: s.reset = value & 0x03; break;
+    case 1: s.clocking = value & 0x3F; break;
+    case kSeqMapMask:
+      s.mapMask = value & 0x0F;
+      gAdapter.path.mapMask = ExpandColour(s.mapMask);
+      break;
+    case 3: s.charMapSelect = value & 0x3F; break;
+    case 4: s.memoryMode = value & 0x0F; break;
+    default: break;
+  }
+}
+
+void ResetAdapter(AdapterFamily family) {
+  Adapter& a = gAdapter;
+  a.family = family;
+  for (uint32_t& c : a.cell) c = 0;
+  a.latches = 0;
+  a.gc = {};
+  a.gc.misc = 0x05;
+  a.gc.colourDontCare = 0x0F;
+  a.seq = {};
+  a.attr = {};
+  for (int i = 0; i < 16; ++i) a.attr.palette[i] = uint8_t(i);
+  a.dac = {};
+  a.count = {};
+  a.monoStatusReads = 0;
+  RecomputeWritePath();
+}
+
+void OutPortByte(uint16_t port, uint8_t value) {
+  Adapter& a = gAdapter;
+  ++a.count.portWrites;
+  switch (port) {
+    case kGcIndexPort: a.gc.index = value & 0x0F; break;
+    case kGcDataPort: WriteGcRegister(a.gc.index, value); break;
+    case kSeqIndexPort: a.seq.index = value & 0x07; break;
+    case kSeqDataPort: WriteSeqRegister(a.seq.index, value); break;
+    case kAttrPort: WriteAttribute(value); break;
+    case kDacReadIndexPort:
+      if (a.family != AdapterFamily::Vga) break;
+      a.dac.readIndex = value;
+      a.dac.component = 0;
+      a.dac.lastWasRead = true;
+      break;
+    case kDacWriteIndexPort:
+      if (a.family != AdapterFamily::Vga) break;
+      a.dac.writeIndex = value;
+      a.dac.component = 0;
+      a.dac.lastWasRead = false;
+      break;
+    case kDacDataPort:
+      if (a.family != AdapterFamily::Vga) break;
+      a.dac.rgb[a.dac.writeIndex][a.dac.component] = value & 0x3F;
+      if (++a.dac.component == 3) {
+        a.dac.component = 0;
+        ++a.dac.writeIndex;
+      }
+      break;
+    case 0x3C6: a.dac.pelMask = value; break;
+    default: break;
+  }
+}
+
+uint8_t InPortByte(uint16_t port) {
+  Adapter& a = gAdapter;
+  const bool vga = a.family == AdapterFamily::Vga;
+  switch (port) {
+    case kGcIndexPort: return vga ? a.gc.index : 0xFF;
+    case kGcDataPort: return vga ? ReadGcRegister(a.gc.index) : 0xFF;
+    case kSeqIndexPort: return vga ? a.seq.index : 0xFF;
+    case kSeqDataPort: return vga ? ReadSeqRegister(a.seq.index) : 0xFF;
+    case kAttrPort: return vga ? a.attr.index : 0xFF;
+    case kAttrReadPort: return vga ? ReadAttribute() : 0xFF;
+    case kInputStatus1Port: {
+      a.attr.dataNext = false;
+      // Display enable and vertical retrace come and go as the beam moves.
+      static uint32_t beam = 0;
+      ++beam;
+      return uint8_t(((beam >> 2) & 1) | ((beam >> 6) & 1) << 3);
+    }
+    case kMonoStatusPort:
+      if (!a.herculesStatusToggles) return 0xFF;
+      // A Hercules card's vertical sync shows in bit 7; it changes every few hundred reads.
+      return uint8_t((++a.monoStatusReads >> 8 & 1) ? 0x80 : 0x00);
+    case kDacReadIndexPort: return vga ? (a.dac.lastWasRead ? 0x03 : 0x00) : 0xFF;
+    case kDacWriteIndexPort: return vga ? a.dac.writeIndex : 0xFF;
+    case kDacDataPort: {
+      if (!vga) return 0xFF;
+      const uint8_t v = a.dac.rgb[a.dac.readIndex][a.dac.component];
+      if (++a.dac.component == 3) {
+        a.dac.component = 0;
+        ++a.dac.readIndex;
+      }
+      return v;
+    }
+    case 0x3C6: return a.dac.pelMask;
+    default: return 0xFF;
+  }
+}
+
+Rgb ShownColour(uint8_t colourNumber) {
+  const Adapter& a = gAdapter;
+  const uint8_t pal = a.attr.palette[colourNumber & 0x0F];
+  if (a.family == AdapterFamily::Vga) {
+    // Palette bits 0-5 choose the DAC entry; bits 4-5 come from the palette register
+    // (mode control bit 7 clear), bits 6-7 from the colour select register.
+    uint8_t index = uint8_t((pal & 0x3F) | (a.attr.colourSelect & 0x0C) << 4);
+    if (a.attr.modeControl & 0x80) index = uint8_t((pal & 0x0F) | (a.attr.colourSelect & 0x0F) << 4);
+    index &= a.dac.pelMask;
+    const uint8_t* c = a.dac.rgb[index];
+    auto to8 = [](uint8_t v) { return uint8_t((v << 2) | (v >> 4)); };
+    return {to8(c[0]), to8(c[1]), to8(c[2])};
+  }
+  // EGA 6-bit colour: bits 0-2 blue, green, red at 2/3 intensity, bits 3-5 at 1/3.
+  auto level = [pal](int strong, int weak) {
+    return uint8_t(((pal >> strong) & 1) * 0xAA + ((pal >> weak) & 1) * 0x55);
+  };
+  return {level(2, 5), level(1, 4), level(0, 3)};
+}

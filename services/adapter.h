@@ -1,0 +1,206 @@
+// The EGA/VGA display adapter in its 16-colour planar modes: four 64 KiB bit planes at
+// segment A000h, the Graphics Controller, the Sequencer map mask, the latches, the Attribute
+// Controller palette and the VGA DAC, reached through I/O ports and display memory accesses.
+// Left out: the CRT controller timing, text modes' character generator, chain-4 and odd/even
+// addressing. Behaviour follows the IBM EGA and VGA technical references.
+#pragma once
+
+#include <cstdint>
+
+// I/O ports.
+constexpr uint16_t kSeqIndexPort = 0x3C4;      // Sequencer index
+constexpr uint16_t kSeqDataPort = 0x3C5;       // Sequencer data
+constexpr uint16_t kGcIndexPort = 0x3CE;       // Graphics Controller index
+constexpr uint16_t kGcDataPort = 0x3CF;        // Graphics Controller data
+constexpr uint16_t kAttrPort = 0x3C0;          // Attribute Controller index/data (flip-flop)
+constexpr uint16_t kAttrReadPort = 0x3C1;      // Attribute Controller data read (VGA)
+constexpr uint16_t kDacReadIndexPort = 0x3C7;  // DAC read index (write); DAC state (read)
+constexpr uint16_t kDacWriteIndexPort = 0x3C8; // DAC write index
+constexpr uint16_t kDacDataPort = 0x3C9;       // DAC data, three 6-bit components
+constexpr uint16_t kInputStatus1Port = 0x3DA;  // Input status 1 (colour); reading resets the flip-flop
+constexpr uint16_t kMonoStatusPort = 0x3BA;    // monochrome status; bit 7 toggles on Hercules cards
+
+// Graphics Controller register indexes.
+constexpr uint8_t kGcSetReset = 0;       // bits 0-3: colour written by set/reset
+constexpr uint8_t kGcEnableSetReset = 1; // bits 0-3: planes supplied by set/reset
+constexpr uint8_t kGcColourCompare = 2;  // bits 0-3: colour compared in read mode 1
+constexpr uint8_t kGcDataRotate = 3;     // bits 0-2: rotate count; bits 3-4: function select
+constexpr uint8_t kGcReadMapSelect = 4;  // bits 0-1: plane read in read mode 0
+constexpr uint8_t kGcMode = 5;           // bits 0-1: write mode; bit 3: read mode
+constexpr uint8_t kGcMisc = 6;           // bit 0 graphics, bits 2-3 memory map
+constexpr uint8_t kGcColourDontCare = 7; // bits 0-3: planes taking part in the compare
+constexpr uint8_t kGcBitMask = 8;        // bit set: the pixel takes the new value
+// Sequencer register indexes.
+constexpr uint8_t kSeqMapMask = 2;       // bits 0-3: planes enabled for writing
+
+enum class WriteMode : uint8_t { Mode0 = 0, Mode1 = 1, Mode2 = 2, Mode3 = 3 };
+enum class RasterOp : uint8_t { Replace = 0, And = 1, Or = 2, Xor = 3 };
+
+struct GraphicsController {
+  uint8_t index = 0;
+  uint8_t setReset = 0, enableSetReset = 0, colourCompare = 0, dataRotate = 0;
+  uint8_t readMapSelect = 0, mode = 0, misc = 0, colourDontCare = 0, bitMask = 0xFF;
+};
+
+struct Sequencer {
+  uint8_t index = 0;
+  uint8_t reset = 3, clocking = 1, mapMask = 0x0F, charMapSelect = 0, memoryMode = 6;
+};
+
+struct AttributeController {
+  bool dataNext = false;  // the 3C0h flip-flop: false = the next write is an index
+  uint8_t index = 0;      // bits 0-4 register, bit 5 palette address source
+  uint8_t palette[16] = {};
+  uint8_t modeControl = 0x01, border = 0, planeEnable = 0x0F, panning = 0, colourSelect = 0;
+};
+
+struct Dac {
+  uint8_t rgb[256][3] = {};  // 6-bit red, green, blue
+  uint8_t readIndex = 0, writeIndex = 0, component = 0;
+  bool lastWasRead = false;
+  uint8_t pelMask = 0xFF;
+};
+
+// Display memory accesses and port writes, for the access figures the primitives promise.
+struct AccessCounters {
+  uint64_t reads = 0;       // display memory reads
+  uint64_t writes = 0;      // display memory writes
+  uint64_t portWrites = 0;  // OUT instructions, byte or word
+};
+
+// What the write path derives from the registers; recomputed only when a register changes.
+struct WritePath {
+  WriteMode writeMode = WriteMode::Mode0;
+  RasterOp op = RasterOp::Replace;
+  uint8_t rotate = 0;
+  uint32_t setResetPlanes = 0;  // per plane 00h or FFh: the set/reset colour
+  uint32_t enableSetReset = 0;  // per plane 00h or FFh: the planes set/reset supplies
+  uint32_t bitMask = 0xFFFFFFFF;
+  uint32_t mapMask = 0xFFFFFFFF;
+  bool readMode1 = false;
+  uint32_t compareXor = 0;      // per plane FFh where the compare colour has a 1 bit
+  uint32_t dontCare = 0xFFFFFFFF;
+  uint8_t readPlaneShift = 0;
+};
+
+enum class AdapterFamily : uint8_t { Ega, Vga };
+
+struct Adapter {
+  AdapterFamily family = AdapterFamily::Vga;
+  // Display memory: byte p of cell[offset] is plane p's byte at that offset.
+  uint32_t cell[65536];
+  uint32_t latches = 0;
+  GraphicsController gc;
+  Sequencer seq;
+  AttributeController attr;
+  Dac dac;
+  WritePath path;
+  AccessCounters count;
+  uint32_t monoStatusReads = 0;  // drives bit 7 of port 3BAh on a Hercules card
+  bool herculesStatusToggles = false;
+};
+
+extern Adapter gAdapter;
+
+// Power-on state of the given adapter family: planes cleared, registers at their defaults.
+void ResetAdapter(AdapterFamily family);
+
+// Port I/O as the CPU does it. A word write to an index port sets the register named by the
+// low byte to the high byte (OUT DX, AX).
+void OutPortByte(uint16_t port, uint8_t value);
+uint8_t InPortByte(uint16_t port);
+
+// Register decode for the two index/data pairs on the hot paths, kept inline.
+void WriteGcRegister(uint8_t index, uint8_t value);
+void WriteSeqRegister(uint8_t index, uint8_t value);
+
+inline void OutPortWord(uint16_t port, uint16_t value) {
+  ++gAdapter.count.portWrites;
+  const uint8_t low = uint8_t(value), high = uint8_t(value >> 8);
+  if (port == kGcIndexPort) {
+    gAdapter.gc.index = low & 0x0F;
+    WriteGcRegister(gAdapter.gc.index, high);
+  } else if (port == kSeqIndexPort) {
+    gAdapter.seq.index = low & 0x07;
+    WriteSeqRegister(gAdapter.seq.index, high);
+  } else {
+    --gAdapter.count.portWrites;  // two byte writes count for themselves
+    OutPortByte(port, low);
+    OutPortByte(uint16_t(port + 1), high);
+  }
+}
+
+// Plane bytes 00h or FFh from the four bits of a colour.
+constexpr uint32_t ExpandColour(uint8_t colour) {
+  return ((colour & 1) ? 0x000000FFu : 0) | ((colour & 2) ? 0x0000FF00u : 0) |
+         ((colour & 4) ? 0x00FF0000u : 0) | ((colour & 8) ? 0xFF000000u : 0);
+}
+
+constexpr uint32_t Replicate(uint8_t byte) { return uint32_t(byte) * 0x01010101u; }
+
+// A CPU read of display memory: loads the four latches and answers as the read mode says.
+inline uint8_t ReadDisplay(uint16_t offset) {
+  Adapter& a = gAdapter;
+  ++a.count.reads;
+  a.latches = a.cell[offset];
+  if (!a.path.readMode1) return uint8_t(a.latches >> a.path.readPlaneShift);
+  // Read mode 1: a bit is 1 where the pixel's colour equals the compare colour in every
+  // plane that colour don't care includes.
+  const uint32_t differ = (a.latches ^ a.path.compareXor) & a.path.dontCare;
+  return uint8_t(~(differ | differ >> 8 | differ >> 16 | differ >> 24));
+}
+
+// The four plane bytes a CPU write produces, before the map mask: a pure function of the
+// write path, the latches and the CPU byte.
+inline uint32_t WriteResult(const WritePath& p, uint32_t latches, uint8_t cpu) {
+  uint32_t data, mask = p.bitMask;
+  uint8_t rotated = p.rotate ? uint8_t(cpu >> p.rotate | cpu << (8 - p.rotate)) : cpu;
+  switch (p.writeMode) {
+    case WriteMode::Mode1:
+      return latches;
+    case WriteMode::Mode2:
+      data = ExpandColour(cpu & 0x0F);
+      break;
+    case WriteMode::Mode3:
+      data = p.setResetPlanes;
+      mask &= Replicate(rotated);
+      break;
+    default:
+      data = (Replicate(rotated) & ~p.enableSetReset) | (p.setResetPlanes & p.enableSetReset);
+      break;
+  }
+  switch (p.op) {
+    case RasterOp::And: data &= latches; break;
+    case RasterOp::Or: data |= latches; break;
+    case RasterOp::Xor: data ^= latches; break;
+    default: break;
+  }
+  return (data & mask) | (latches & ~mask);
+}
+
+// A CPU write of display memory: the planes the map mask enables take the write result.
+inline void WriteDisplay(uint16_t offset, uint8_t cpu) {
+  Adapter& a = gAdapter;
+  ++a.count.writes;
+  const uint32_t result = WriteResult(a.path, a.latches, cpu);
+  a.cell[offset] = (result & a.path.mapMask) | (a.cell[offset] & ~a.path.mapMask);
+}
+
+// Plane byte p at an offset, for the host's screen and for tests; touches no latch or counter.
+inline uint8_t PlaneByte(int plane, uint16_t offset) {
+  return uint8_t(gAdapter.cell[offset] >> (8 * plane));
+}
+inline void SetPlaneByte(int plane, uint16_t offset, uint8_t value) {
+  uint32_t& c = gAdapter.cell[offset];
+  c = (c & ~(0xFFu << (8 * plane))) | uint32_t(value) << (8 * plane);
+}
+// Colour number 0 to 15 held in the planes for pixel (x, y) of an 80-byte-per-line screen.
+inline uint8_t PixelColour(int x, int y) {
+  const uint32_t c = gAdapter.cell[uint16_t(y * 80 + (x >> 3))] >> (7 - (x & 7));
+  return uint8_t((c & 1) | (c >> 7 & 2) | (c >> 14 & 4) | (c >> 21 & 8));
+}
+
+// The colour the display shows for a colour number: through the palette register, then the
+// DAC (VGA) or the palette register's 6 rgbRGB bits (EGA). 8-bit red, green, blue.
+struct Rgb { uint8_t r, g, b; };
+Rgb ShownColour(uint8_t colourNumber);

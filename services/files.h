@@ -1,0 +1,38 @@
+// The DOS file services on a host folder: drive C: is that folder, names are checked and
+// upper-cased as DOS does (8.3 parts), paths never leave the drive. Files are addressed by
+// numbers 1 to 255 and read at 1-based positions.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "services/errors.h"
+
+// The folder that is drive C:; the program starts in its root.
+void SetDriveFolder(const std::filesystem::path& folder);
+const std::filesystem::path& DriveFolder();
+
+// Each operation has a form that returns the error value, and the form the program calls,
+// which ends the program through FatalError.
+ErrorCode TryOpenBinary(std::string_view name, int fileNumber);
+ErrorCode TryReadAt(int fileNumber, int32_t position, uint8_t* destination, uint16_t count);
+ErrorCode TryFileLength(int fileNumber, int32_t& length);
+ErrorCode TryDeleteFile(std::string_view name);
+// Whole-file access for the image file. The write creates the file or cuts an existing one
+// back, writes `count` bytes and closes it (error 61 for a failed or short write, the file
+// closed first). The read opens for reading only (error 53 when the file is missing).
+ErrorCode TryWriteWholeFile(std::string_view name, const uint8_t* data, uint32_t count);
+ErrorCode TryReadWholeFile(std::string_view name, std::vector<uint8_t>& bytes);
+
+void OpenBinary(std::string_view name, int fileNumber, std::source_location where = std::source_location::current());
+void ReadAt(int fileNumber, int32_t position, uint8_t* destination, uint16_t count,
+            std::source_location where = std::source_location::current());
+int32_t FileLength(int fileNumber, std::source_location where = std::source_location::current());
+void CloseFile(int fileNumber);
+void DeleteFile(std::string_view name, std::source_location where = std::source_location::current());
+void CloseAllFiles();
+
+// The host path a DOS name stands for (checked and upper-cased), or the error.
+ErrorCode ResolveDosName(std::string_view name, std::filesystem::path& hostPath);

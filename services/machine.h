@@ -1,0 +1,35 @@
+// The PCs the program can find itself on: each kind of adapter and display answers the
+// display combination and EGA information services, sets the CRT controller port and behaves
+// at port 3BAh as such a machine does, from one table.
+#pragma once
+
+#include <string_view>
+
+#include "services/adapter.h"
+
+struct MachineProfile {
+  const char* name;              // the --adapter name: vga, ega, vga-mono, ...
+  const char* description;
+  bool hasEgaVga;                // an EGA or VGA adapter: planar memory and registers exist
+  AdapterFamily family;          // which of the two (when hasEgaVga)
+  bool displayCombination;       // INT 10h AX=1A00h supported (AL = 1Ah)
+  uint8_t activeDisplayCode;     // its BL
+  bool egaInformation;           // INT 10h AH=12h BL=10h answered
+  uint8_t egaMono;               // its BH: 0 colour, 1 monochrome
+  uint8_t egaSwitches;           // its CL: the switch settings
+  uint8_t crtPortLow;            // byte 0040:0063h: D4h or B4h
+  bool herculesStatus;           // bit 7 of port 3BAh toggles
+  bool shows640x480;             // mode 12h can be set and shown
+  bool shows640x350;             // mode 10h can be set and shown
+};
+
+const MachineProfile* FindMachine(std::string_view name);
+// Every machine of the table, for --help and for tests; ends with a null name.
+const MachineProfile* Machines();
+
+// The machine the program runs on; `vga` until StartMachine is called.
+const MachineProfile& CurrentMachine();
+
+// Power on: the adapter reset, the BIOS data area and vectors set, the text mode 03h of the
+// start, the keyboard buffer empty.
+void StartMachine(const MachineProfile& machine);

@@ -1,0 +1,14 @@
+#include "services/platform.h"
+
+#include "services/errors.h"
+
+namespace {
+QuietHost gQuietHost;
+}
+
+Host* gHost = &gQuietHost;
+
+void QuietHost::AwaitInput(WaitKind, bool hasDeadline, uint32_t untilTick) {
+  if (!hasDeadline) throw ProgramEnd{3};
+  if (int32_t(untilTick - ticks) > 0) ticks = untilTick;
+}

@@ -1,0 +1,68 @@
+// The video BIOS (INT 10h) of an EGA or VGA as the program and the replay tool use it: mode
+// set, cursor, write character, scroll, palette and DAC, pixel read and write, user fonts,
+// the display combination and EGA information answers. Every service drives the emulated
+// adapter through its ports and display memory (adapter.h), as the ROM code does; its state
+// lives in the BIOS data area (memory.h). Left out: text-mode rendering (the text screen is the
+// host's console), pages other than 0, services the program does not call.
+#pragma once
+
+#include <cstdint>
+
+#include "services/errors.h"
+
+struct Registers {
+  uint16_t ax = 0, bx = 0, cx = 0, dx = 0, bp = 0, es = 0;
+  uint8_t al() const { return uint8_t(ax); }
+  uint8_t ah() const { return uint8_t(ax >> 8); }
+  uint8_t bl() const { return uint8_t(bx); }
+  uint8_t bh() const { return uint8_t(bx >> 8); }
+  uint8_t cl() const { return uint8_t(cx); }
+  uint8_t ch() const { return uint8_t(cx >> 8); }
+  uint8_t dl() const { return uint8_t(dx); }
+  uint8_t dh() const { return uint8_t(dx >> 8); }
+};
+
+constexpr uint8_t kTextMode = 0x03;
+constexpr uint8_t kMode640x350 = 0x10;
+constexpr uint8_t kMode640x480 = 0x12;
+
+// INT 10h: AH=00h, 02h, 03h, 06h, 09h, 0Ch, 0Dh, 0Fh, 1000h-1017h, 1121h, 1130h, 12h/BL=10h, 1A00h.
+// Unsupported functions leave the registers as they were.
+void VideoBiosInt10(Registers& r);
+
+// The current video mode (BIOS data 0040:0049h).
+uint8_t CurrentVideoMode();
+bool InGraphicsMode();
+// Scan lines and text rows of the current mode (480 and 30 in mode 12h, 350 and 25 in mode 10h,
+// 25 text rows in the text mode).
+int ScreenHeight();
+int TextRows();
+
+// The mode switch the program makes: BIOS set mode (memory cleared, font height and font
+// vector set), the palette and DAC of the mode set explicitly, the text cursor at row 1,
+// column 1 and the text colour 15. Error 5 when the adapter or display cannot show the mode.
+// Mode 03h returns to the text screen (the host's console).
+ErrorCode SetDisplayMode(uint8_t mode);
+
+// Every pixel colour 0 in a graphics mode, the console cleared on the text screen; the text
+// cursor to row 1, column 1.
+void ClearScreen();
+
+// Paint every pixel reachable from (x, y) by horizontal and vertical steps without crossing
+// the border colour; nothing when (x, y) has the border colour.
+void FloodFill(int16_t x, int16_t y, uint8_t paint, uint8_t border);
+
+// The BIOS text cursor of page 0, 0-based (BIOS data 0040:0050h).
+void BiosSetCursor(uint8_t row, uint8_t column);
+uint8_t BiosCursorRow();
+uint8_t BiosCursorColumn();
+// AH=09h with count 1 at the cursor: glyph pixels in colour (bit 7: exclusive-or), the cell's
+// other pixels colour 0 (unchanged when exclusive-or).
+void BiosWriteCharacter(uint8_t character, uint8_t colour);
+// AH=06h: scroll the window rows top..bottom, columns left..right (0-based) up by `lines`
+// (0 clears it); the freed rows take colour `fill`.
+void BiosScrollUp(uint8_t lines, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t fill);
+
+// The ROM fonts (generated at build time), 256 glyphs each.
+extern const uint8_t kFont8x16[256 * 16];
+extern const uint8_t kFont8x14[256 * 14];

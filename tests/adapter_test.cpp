@@ -1,0 +1,152 @@
+// Register effects of the emulated adapter: write modes, functions, rotate, set/reset, bit mask,
+// map mask, latches and both read modes, each case with distinct bytes per plane.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "services/adapter.h"
+
+namespace {
+
+using Planes = std::array<uint8_t, 4>;
+
+void SetPlanes(uint16_t offset, Planes p) {
+  for (int i = 0; i < 4; ++i) SetPlaneByte(i, offset, p[i]);
+}
+Planes GetPlanes(uint16_t offset) {
+  return {PlaneByte(0, offset), PlaneByte(1, offset), PlaneByte(2, offset), PlaneByte(3, offset)};
+}
+
+struct WriteCase {
+  const char* name;
+  uint8_t mode, rotate, setReset, enableSetReset, bitMask, mapMask, cpu;
+  Planes before, after;
+};
+
+// Latches come from `before` (the byte is read first); `after` is what the planes hold.
+const WriteCase kWriteCases[] = {
+    {"mode0 replace cpu", 0x00, 0x00, 0x0, 0x0, 0xFF, 0xF, 0xA5, {0x11, 0x22, 0x44, 0x88}, {0xA5, 0xA5, 0xA5, 0xA5}},
+    {"mode0 rotate 4", 0x00, 0x04, 0x0, 0x0, 0xFF, 0xF, 0x1E, {0, 0, 0, 0}, {0xE1, 0xE1, 0xE1, 0xE1}},
+    {"mode0 rotate 1", 0x00, 0x01, 0x0, 0x0, 0xFF, 0xF, 0x01, {0, 0, 0, 0}, {0x80, 0x80, 0x80, 0x80}},
+    {"mode0 set/reset all planes", 0x00, 0x00, 0x5, 0xF, 0xFF, 0xF, 0x00, {0x11, 0x22, 0x44, 0x88}, {0xFF, 0x00, 0xFF, 0x00}},
+    {"mode0 set/reset planes 0,3", 0x00, 0x00, 0x1, 0x9, 0xFF, 0xF, 0x3C, {0x11, 0x22, 0x44, 0x88}, {0xFF, 0x3C, 0x3C, 0x00}},
+    {"mode0 and", 0x00, 0x08, 0x0, 0x0, 0xFF, 0xF, 0x0F, {0x13, 0x26, 0x4C, 0x98}, {0x03, 0x06, 0x0C, 0x08}},
+    {"mode0 or", 0x00, 0x10, 0x0, 0x0, 0xFF, 0xF, 0x0F, {0x13, 0x26, 0x4C, 0x98}, {0x1F, 0x2F, 0x4F, 0x9F}},
+    {"mode0 xor", 0x00, 0x18, 0x0, 0x0, 0xFF, 0xF, 0x0F, {0x13, 0x26, 0x4C, 0x98}, {0x1C, 0x29, 0x43, 0x97}},
+    {"mode0 xor set/reset", 0x00, 0x18, 0x3, 0xF, 0xFF, 0xF, 0x00, {0x13, 0x26, 0x4C, 0x98}, {0xEC, 0xD9, 0x4C, 0x98}},
+    {"mode0 bit mask", 0x00, 0x00, 0x0, 0x0, 0xF0, 0xF, 0x00, {0x13, 0x26, 0x4C, 0x98}, {0x03, 0x06, 0x0C, 0x08}},
+    {"mode0 map mask planes 1,2", 0x00, 0x00, 0x0, 0x0, 0xFF, 0x6, 0x77, {0x13, 0x26, 0x4C, 0x98}, {0x13, 0x77, 0x77, 0x98}},
+    {"mode1 copies latches", 0x01, 0x00, 0x0, 0x0, 0x0F, 0xF, 0x00, {0x13, 0x26, 0x4C, 0x98}, {0x13, 0x26, 0x4C, 0x98}},
+    {"mode2 colour 9 mask 80", 0x02, 0x00, 0x0, 0x0, 0x80, 0xF, 0x09, {0x13, 0x26, 0x4C, 0x98}, {0x93, 0x26, 0x4C, 0x98}},
+    {"mode2 colour above 15", 0x02, 0x00, 0x0, 0x0, 0xFF, 0xF, 0x12, {0x13, 0x26, 0x4C, 0x98}, {0x00, 0xFF, 0x00, 0x00}},
+    {"mode2 xor", 0x02, 0x18, 0x0, 0x0, 0x0F, 0xF, 0x06, {0x13, 0x26, 0x4C, 0x98}, {0x13, 0x29, 0x43, 0x98}},
+    {"mode2 ignores rotate", 0x02, 0x03, 0x0, 0x0, 0xFF, 0xF, 0x01, {0, 0, 0, 0}, {0xFF, 0, 0, 0}},
+    {"mode3 set/reset by cpu mask", 0x03, 0x00, 0xA, 0x0, 0xFF, 0xF, 0x0F, {0x13, 0x26, 0x4C, 0x98}, {0x10, 0x2F, 0x40, 0x9F}},
+    {"mode3 rotate and bit mask", 0x03, 0x04, 0x5, 0x0, 0x3C, 0xF, 0xFF, {0x00, 0x00, 0x00, 0x00}, {0x3C, 0x00, 0x3C, 0x00}},
+};
+
+class WriteModeTest : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteModeTest, PlanesAfterReadThenWrite) {
+  const WriteCase& c = GetParam();
+  ResetAdapter(AdapterFamily::Vga);
+  SetPlanes(100, c.before);
+  OutPortWord(kGcIndexPort, uint16_t(c.mode << 8 | kGcMode));
+  OutPortWord(kGcIndexPort, uint16_t(c.rotate << 8 | kGcDataRotate));
+  OutPortWord(kGcIndexPort, uint16_t(c.setReset << 8 | kGcSetReset));
+  OutPortWord(kGcIndexPort, uint16_t(c.enableSetReset << 8 | kGcEnableSetReset));
+  OutPortWord(kGcIndexPort, uint16_t(c.bitMask << 8 | kGcBitMask));
+  OutPortWord(kSeqIndexPort, uint16_t(c.mapMask << 8 | kSeqMapMask));
+  ReadDisplay(100);
+  WriteDisplay(100, c.cpu);
+  EXPECT_EQ(GetPlanes(100), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registers, WriteModeTest, ::testing::ValuesIn(kWriteCases),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           for (char& ch : n) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+TEST(Adapter, StaleLatchesComeFromTheLastRead) {
+  ResetAdapter(AdapterFamily::Vga);
+  SetPlanes(5, {0x01, 0x02, 0x04, 0x08});
+  SetPlanes(6, {0xF0, 0xF0, 0xF0, 0xF0});
+  ReadDisplay(5);
+  OutPortWord(kGcIndexPort, 0x0105);  // write mode 1: latches to the planes
+  WriteDisplay(6, 0);
+  WriteDisplay(7, 0);  // no read in between: the same latches
+  EXPECT_EQ(GetPlanes(6), (Planes{0x01, 0x02, 0x04, 0x08}));
+  EXPECT_EQ(GetPlanes(7), (Planes{0x01, 0x02, 0x04, 0x08}));
+}
+
+TEST(Adapter, ReadModes) {
+  ResetAdapter(AdapterFamily::Vga);
+  SetPlanes(9, {0x0F, 0x33, 0x55, 0xFF});
+  for (uint8_t plane = 0; plane < 4; ++plane) {
+    OutPortWord(kGcIndexPort, uint16_t(plane << 8 | kGcReadMapSelect));
+    EXPECT_EQ(ReadDisplay(9), PlaneByte(plane, 9));
+  }
+  // Pixel colours of byte 9, left to right: 8, 9|..: compute from the planes.
+  OutPortWord(kGcIndexPort, 0x0805);  // read mode 1
+  for (uint8_t colour = 0; colour < 16; ++colour) {
+    OutPortWord(kGcIndexPort, uint16_t(colour << 8 | kGcColourCompare));
+    uint8_t expected = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+      uint8_t pixel = 0;
+      for (int p = 0; p < 4; ++p) pixel |= uint8_t(((PlaneByte(p, 9) >> bit) & 1) << p);
+      if (pixel == colour) expected |= uint8_t(1 << bit);
+    }
+    EXPECT_EQ(ReadDisplay(9), expected) << "compare " << int(colour);
+  }
+  // Colour don't care 0101b: only planes 0 and 2 are compared.
+  OutPortWord(kGcIndexPort, 0x0507);
+  OutPortWord(kGcIndexPort, 0x0102);  // compare colour 1: plane 0 set, plane 2 clear
+  EXPECT_EQ(ReadDisplay(9), uint8_t(0x0F & ~0x55));
+}
+
+TEST(Adapter, EgaHasNoWriteMode3AndNoReadableRegisters) {
+  ResetAdapter(AdapterFamily::Ega);
+  OutPortWord(kGcIndexPort, 0x0305);
+  EXPECT_EQ(gAdapter.path.writeMode, WriteMode::Mode0);
+  OutPortByte(kGcIndexPort, kGcBitMask);
+  EXPECT_EQ(InPortByte(kGcDataPort), 0xFF);
+  ResetAdapter(AdapterFamily::Vga);
+  OutPortWord(kGcIndexPort, 0x3C08);
+  EXPECT_EQ(InPortByte(kGcDataPort), 0x3C);
+}
+
+TEST(Adapter, AttributeFlipFlopAndDac) {
+  ResetAdapter(AdapterFamily::Vga);
+  InPortByte(kInputStatus1Port);
+  OutPortByte(kAttrPort, 0x06);
+  OutPortByte(kAttrPort, 0x14);
+  OutPortByte(kAttrPort, 0x20);  // palette address source back on
+  InPortByte(kInputStatus1Port);
+  OutPortByte(kAttrPort, 0x26);
+  EXPECT_EQ(InPortByte(kAttrReadPort), 0x14);
+  OutPortByte(kDacWriteIndexPort, 0x14);
+  for (uint8_t v : {42, 21, 0}) OutPortByte(kDacDataPort, v);
+  OutPortByte(kDacReadIndexPort, 0x14);
+  EXPECT_EQ(InPortByte(kDacDataPort), 42);
+  EXPECT_EQ(InPortByte(kDacDataPort), 21);
+  EXPECT_EQ(InPortByte(kDacDataPort), 0);
+  const Rgb brown = ShownColour(6);
+  EXPECT_EQ(brown.r, 0xAA);
+  EXPECT_EQ(brown.g, 0x55);
+  EXPECT_EQ(brown.b, 0x00);
+}
+
+TEST(Adapter, CountersCountAccessesAndPortWrites) {
+  ResetAdapter(AdapterFamily::Vga);
+  OutPortWord(kGcIndexPort, 0x8008);
+  OutPortByte(kGcDataPort, 0x40);
+  ReadDisplay(0);
+  WriteDisplay(0, 0);
+  EXPECT_EQ(gAdapter.count.portWrites, 2u);
+  EXPECT_EQ(gAdapter.count.reads, 1u);
+  EXPECT_EQ(gAdapter.count.writes, 1u);
+}
+
+}  // namespace
