@@ -1,0 +1,58 @@
+// The converter's one global record, and the steps of its main sequence. Integers are signed
+// and keep their stated widths: 16-bit fields wrap and compare as 16-bit values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "services/image_array.h"
+
+struct ConverterState {
+  std::string SourceName;      // base name + ".BMP"
+  std::string OutputName;      // base name + ".QVL"
+  int16_t DisplayKind = 0;     // 8: 640x480 (VGA colour), 5: 640x350 (EGA colour)
+  int16_t PixelDataOffset = 0; // low half of the bitmap's pixel data offset
+  int16_t SourceWidth = 0;
+  int16_t SourceHeight = 0;
+  int16_t PaddedWidth = 0;     // SourceWidth rounded up to a multiple of 8
+  int16_t RowBytes = 0;        // bytes per pixel row in the file
+  int16_t ImageLeft = 0, ImageTop = 0, ImageRight = 0, ImageBottom = 0;
+  int16_t InfoRow = 0;         // text row of the caption
+  int16_t PanelTop = 0;        // y of the top of the right-hand panel
+  int16_t InfoBoxRow = 0;      // text row of the first information line
+  int16_t PromptBoxTop = 0;    // y of the top of the prompt box
+  int32_t DataPosition = 0;    // 1-based file position of the block being decoded
+  int32_t ArrayBytes = 0;      // bytes of the image array of the preview rectangle
+  int32_t ArrayLength = 0;     // ArrayBytes folded into the 16-bit range
+  int16_t OutputState = 0;     // 0 no image file, 3 it existed, 1 made or viewed
+  int16_t Remade = 0;
+  int16_t BackgroundSaved = 0;
+  ImageArray BackgroundArray;  // 3875 elements once allocated
+  ImageArray CaptureArray;
+  ImageArray ViewArray;
+};
+
+extern ConverterState gState;
+
+// Start-up and source file selection.
+void SelectDisplay();
+void ChooseSourceName();
+void OpenSourceFile();
+void PrepareScreen();
+// Bitmap header check and screen layout.
+void CheckBitmapHeader();
+void ComputeLayout();
+void ComputeArraySize();
+// Pixel decoding and preview.
+void DrawPreview();
+// Title banner.
+void DrawBanner();
+// Command loop.
+void DeriveOutputName();
+[[noreturn]] void CommandLoop();
+// Making and viewing the image file.
+void MakeImageFile();
+void ViewImageFile();
+
+// A fresh record (a new run, or a test).
+void ResetConverterState();
