@@ -44,6 +44,10 @@ int TextRows();
 // Mode 03h returns to the text screen (the host's console).
 ErrorCode SetDisplayMode(uint8_t mode);
 
+// The console's text colour (0 to 15). It lives with the video state because the mode switch
+// sets it to 15; the console services read and set it.
+extern uint8_t gTextColour;
+
 // Every pixel colour 0 in a graphics mode, the console cleared on the text screen; the text
 // cursor to row 1, column 1.
 void ClearScreen();
