@@ -152,10 +152,10 @@ void OutPortByte(uint16_t port, uint8_t value) {
   Adapter& a = gAdapter;
   ++a.count.portWrites;
   switch (port) {
-    case kGcIndexPort: a.gc.index = value & 0x0F; break;
-    case kGcDataPort: WriteGcRegister(a.gc.index, value); break;
-    case kSeqIndexPort: a.seq.index = value & 0x07; break;
-    case kSeqDataPort: WriteSeqRegister(a.seq.index, value); break;
+    case kGcIndexPort: ++a.count.indexBytes; a.gc.index = value & 0x0F; break;
+    case kGcDataPort: ++a.count.dataBytes; WriteGcRegister(a.gc.index, value); break;
+    case kSeqIndexPort: ++a.count.indexBytes; a.seq.index = value & 0x07; break;
+    case kSeqDataPort: ++a.count.dataBytes; WriteSeqRegister(a.seq.index, value); break;
     case kAttrPort: WriteAttribute(value); break;
     case kDacReadIndexPort:
       if (a.family != AdapterFamily::Vga) break;

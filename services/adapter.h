@@ -66,6 +66,8 @@ struct AccessCounters {
   uint64_t reads = 0;       // display memory reads
   uint64_t writes = 0;      // display memory writes
   uint64_t portWrites = 0;  // OUT instructions, byte or word
+  uint64_t indexBytes = 0;  // byte OUTs to the index ports 3C4h and 3CEh (register selections)
+  uint64_t dataBytes = 0;   // byte OUTs to the data ports 3C5h and 3CFh
 };
 
 // What the write path derives from the registers; recomputed only when a register changes.
