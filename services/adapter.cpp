@@ -184,6 +184,7 @@ void OutPortByte(uint16_t port, uint8_t value) {
 
 uint8_t InPortByte(uint16_t port) {
   Adapter& a = gAdapter;
+  ++a.count.portReads;
   const bool vga = a.family == AdapterFamily::Vga;
   switch (port) {
     case kGcIndexPort: return vga ? a.gc.index : 0xFF;

@@ -68,6 +68,7 @@ struct AccessCounters {
   uint64_t portWrites = 0;  // OUT instructions, byte or word
   uint64_t indexBytes = 0;  // byte OUTs to the index ports 3C4h and 3CEh (register selections)
   uint64_t dataBytes = 0;   // byte OUTs to the data ports 3C5h and 3CFh
+  uint64_t portReads = 0;   // IN instructions
 };
 
 // What the write path derives from the registers; recomputed only when a register changes.

@@ -70,3 +70,17 @@ void BiosScrollUp(uint8_t lines, uint8_t top, uint8_t left, uint8_t bottom, uint
 // The ROM fonts (generated at build time), 256 glyphs each.
 extern const uint8_t kFont8x16[256 * 16];
 extern const uint8_t kFont8x14[256 * 14];
+
+// Where the video ROM (segment kVideoRomSegment) keeps them, and an empty alternate
+// (9-dot) glyph table, which AX=1130h BH=5 and BH=7 point to.
+constexpr uint16_t kRomFont8x16Offset = 0x1000;
+constexpr uint16_t kRomFont8x14Offset = 0x2000;
+constexpr uint16_t kRomAlternateOffset = 0x2E00;
+
+// Machine start (machine.cpp): the ROM fonts copied into memory, then the BIOS's own start in
+// text mode 03h (BIOS data and vectors set, no host call).
+void InstallVideoRom();
+void VideoBiosPowerOn();
+
+// INT 10h calls made since the start, for tests that a kept answer calls no service.
+extern uint32_t gVideoBiosCalls;

@@ -1,0 +1,586 @@
+// The EGA/VGA video BIOS (INT 10h) over the emulated adapter: mode set, cursor, scroll, write
+// character, pixels, palette and DAC, fonts, display combination and EGA information.
+// Left out: text-mode display memory (the text screen is the host's console), pages other than
+// 0, the 8x8 fonts. Behaviour follows the IBM EGA and VGA BIOS interface references.
+#include "services/video_bios.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "services/adapter.h"
+#include "services/machine.h"
+#include "services/memory.h"
+#include "services/platform.h"
+
+uint8_t gTextColour = 7;
+uint32_t gVideoBiosCalls = 0;
+
+namespace {
+
+constexpr int kBytesPerLine = 80;
+constexpr uint16_t kFontVectorSegment = kGraphicsFontVector + 2;
+constexpr uint16_t kUpperFontVector = 0x1F * 4;  // INT 1Fh: the upper half of the 8x8 font
+constexpr uint16_t kBiosPageSize = 0x004C;
+constexpr uint16_t kBiosPageStart = 0x004E;
+constexpr uint16_t kBiosCursorShape = 0x0060;
+constexpr uint16_t kBiosActivePage = 0x0062;
+constexpr uint16_t kBiosEgaMisc = 0x0087;
+// Where the mode switch keeps the palette tables it hands to the BIOS (ES:DX).
+constexpr uint16_t kSwitchTableSegment = 0x0900;
+
+struct ModeInfo {
+  uint8_t mode;
+  bool graphics;
+  int scanLines;     // graphics modes; the text mode's follow the font
+  uint8_t rows;      // text rows at the mode's own font height
+  uint16_t pageSize; // BIOS data 0040:004Ch
+};
+constexpr ModeInfo kModes[] = {
+    {kTextMode, false, 0, 25, 0x1000},
+    {kMode640x350, true, 350, 25, 0x8000},
+    {kMode640x480, true, 480, 30, 0xA000},
+};
+
+const ModeInfo* FindMode(uint8_t mode) {
+  for (const ModeInfo& m : kModes)
+    if (m.mode == mode) return &m;
+  return nullptr;
+}
+
+// The palette registers the BIOS loads for the 16-colour modes and the text mode: the EGA's
+// 64-colour rgbRGB numbers of the 16 standard colours.
+constexpr uint8_t kEgaPalette[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                                     0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+
+// The program's palette for 640x480: palette register n = n, border 16, and the DAC entries.
+constexpr uint8_t kVgaDac[16][3] = {
+    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+
+bool HasEgaVga() { return CurrentMachine().hasEgaVga; }
+bool IsVga() { return HasEgaVga() && CurrentMachine().family == AdapterFamily::Vga; }
+
+uint16_t FontHeight() {
+  const uint16_t h = PeekWord(kBiosDataSegment, kBiosFontHeight);
+  return uint16_t(std::clamp<uint16_t>(h, 1, 32));
+}
+
+void SetVector(uint16_t vectorOffset, uint16_t segment, uint16_t offset) {
+  PokeWord(kVectorSegment, vectorOffset, offset);
+  PokeWord(kVectorSegment, uint16_t(vectorOffset + 2), segment);
+}
+
+// --- Adapter register helpers: every service goes through the ports. ---
+
+void Gc(uint8_t index, uint8_t value) { OutPortWord(kGcIndexPort, uint16_t(value << 8 | index)); }
+void MapMask(uint8_t value) { OutPortWord(kSeqIndexPort, uint16_t(value << 8 | kSeqMapMask)); }
+
+// Map mask 0Fh, enable set/reset 0, colour compare 0, replace, write mode 0, don't care 0Fh,
+// bit mask FFh.
+void NormalRegisters() {
+  MapMask(0x0F);
+  Gc(kGcSetReset, 0);
+  Gc(kGcEnableSetReset, 0);
+  Gc(kGcColourCompare, 0);
+  Gc(kGcDataRotate, 0);
+  Gc(kGcReadMapSelect, 0);
+  Gc(kGcMode, 0);
+  Gc(kGcColourDontCare, 0x0F);
+  Gc(kGcBitMask, 0xFF);
+}
+
+void WriteAttributeRegister(uint8_t index, uint8_t value) {
+  InPortByte(kInputStatus1Port);  // the flip-flop to "index"
+  OutPortByte(kAttrPort, index & 0x1F);
+  OutPortByte(kAttrPort, value);
+  OutPortByte(kAttrPort, 0x20);  // palette address source: the display owns the palette again
+}
+
+uint8_t ReadAttributeRegister(uint8_t index) {
+  InPortByte(kInputStatus1Port);
+  OutPortByte(kAttrPort, uint8_t((index & 0x1F) | 0x20));
+  const uint8_t v = InPortByte(kAttrReadPort);
+  InPortByte(kInputStatus1Port);
+  return v;
+}
+
+void WriteDacEntry(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
+  OutPortByte(kDacWriteIndexPort, index);
+  OutPortByte(kDacDataPort, r);
+  OutPortByte(kDacDataPort, g);
+  OutPortByte(kDacDataPort, b);
+}
+
+void SetCursorOfPage(uint8_t page, uint8_t row, uint8_t column) {
+  PokeWord(kBiosDataSegment, uint16_t(kBiosCursorPage0 + 2 * (page & 7)), uint16_t(row << 8 | column));
+}
+
+// --- Mode set ---
+
+void SetMode(uint8_t requested, bool tellHost) {
+  const uint8_t mode = requested & 0x7F;
+  const bool keepMemory = (requested & 0x80) != 0;
+  const ModeInfo* info = FindMode(mode);
+  if (!info) return;
+  const MachineProfile& m = CurrentMachine();
+  if (mode == kMode640x480 && !m.shows640x480) return;
+  if (mode == kMode640x350 && !m.shows640x350) return;
+
+  if (tellHost) gHost->DisplayModeChanging(CurrentVideoMode(), mode);
+
+  const bool vga = IsVga();
+  const uint16_t fontHeight = mode == kMode640x480 || (mode == kTextMode && vga) ? 16 : 14;
+
+  if (m.hasEgaVga) {
+    // Sequencer and Graphics Controller: planar graphics at A000h, or odd/even text at B800h.
+    OutPortWord(kSeqIndexPort, uint16_t((info->graphics ? 0x06 : 0x02) << 8 | 4));
+    NormalRegisters();
+    Gc(kGcMode, info->graphics ? 0x00 : 0x10);
+    Gc(kGcMisc, info->graphics ? 0x05 : 0x0E);
+    if (info->graphics && !keepMemory)
+      for (uint32_t offset = 0; offset < 0x10000; ++offset) WriteDisplay(uint16_t(offset), 0);
+    Gc(kGcMode, 0x00);
+
+    for (uint8_t i = 0; i < 16; ++i) WriteAttributeRegister(i, kEgaPalette[i]);
+    WriteAttributeRegister(0x10, info->graphics ? 0x01 : (vga ? 0x0C : 0x08));
+    WriteAttributeRegister(0x11, 0x00);
+    WriteAttributeRegister(0x12, 0x0F);
+    WriteAttributeRegister(0x13, info->graphics || !vga ? 0x00 : 0x08);
+    if (vga) {
+      WriteAttributeRegister(0x14, 0x00);
+      OutPortByte(0x3C6, 0xFF);
+      // DAC 0 to 63: the EGA's 64 colours (bits 0-2 blue, green, red at 2/3, bits 3-5 at 1/3).
+      for (int i = 0; i < 256; ++i) {
+        auto level = [i](int strong, int weak) {
+          return i < 64 ? uint8_t(((i >> strong) & 1) * 42 + ((i >> weak) & 1) * 21) : uint8_t(0);
+        };
+        WriteDacEntry(uint8_t(i), level(2, 5), level(1, 4), level(0, 3));
+      }
+    }
+  }
+
+  PokeByte(kBiosDataSegment, kBiosVideoMode, mode);
+  PokeWord(kBiosDataSegment, kBiosColumns, kBytesPerLine);
+  PokeWord(kBiosDataSegment, kBiosPageSize, info->pageSize);
+  PokeWord(kBiosDataSegment, kBiosPageStart, 0);
+  for (uint16_t page = 0; page < 8; ++page) PokeWord(kBiosDataSegment, uint16_t(kBiosCursorPage0 + 2 * page), 0);
+  PokeWord(kBiosDataSegment, kBiosCursorShape, 0x0607);
+  PokeByte(kBiosDataSegment, kBiosActivePage, 0);
+  PokeWord(kBiosDataSegment, kBiosCrtPort, uint16_t(0x0300 | m.crtPortLow));
+  PokeByte(kBiosDataSegment, kBiosRows, uint8_t(info->rows - 1));
+  PokeWord(kBiosDataSegment, kBiosFontHeight, fontHeight);
+  PokeByte(kBiosDataSegment, kBiosEgaMisc,
+           uint8_t((PeekByte(kBiosDataSegment, kBiosEgaMisc) & 0x7F) | (keepMemory ? 0x80 : 0)));
+  SetVector(kGraphicsFontVector, kVideoRomSegment, fontHeight == 16 ? kRomFont8x16Offset : kRomFont8x14Offset);
+}
+
+// --- Text in the graphics modes ---
+
+void WriteCharacters(uint8_t character, uint8_t colour, uint16_t count, uint8_t page) {
+  if (!InGraphicsMode() || !HasEgaVga()) return;
+  const uint16_t h = FontHeight();
+  const uint16_t fontOff = PeekWord(kVectorSegment, kGraphicsFontVector);
+  const uint16_t fontSeg = PeekWord(kVectorSegment, kFontVectorSegment);
+  const uint16_t cursor = PeekWord(kBiosDataSegment, uint16_t(kBiosCursorPage0 + 2 * (page & 7)));
+  const uint8_t column = uint8_t(cursor), row = uint8_t(cursor >> 8);
+  const bool exclusiveOr = (colour & 0x80) != 0;
+  // The planes of the colour take the glyph (or are exclusive-ored with it); set/reset gives
+  // the others 0 (or, exclusive-ored with 0, leaves them as they are).
+  Gc(kGcSetReset, 0);
+  Gc(kGcEnableSetReset, uint8_t(~colour & 0x0F));
+  Gc(kGcDataRotate, exclusiveOr ? 0x18 : 0x00);
+  const uint16_t glyph = uint16_t(fontOff + character * h);
+  for (uint16_t i = 0; i < count; ++i) {
+    uint16_t offset = uint16_t(row * kBytesPerLine * h + column + i);
+    for (uint16_t r = 0; r < h; ++r, offset = uint16_t(offset + kBytesPerLine)) {
+      ReadDisplay(offset);
+      WriteDisplay(offset, PeekByte(fontSeg, uint16_t(glyph + r)));
+    }
+  }
+  NormalRegisters();
+}
+
+void Scroll(uint8_t lines, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t fill) {
+  if (!InGraphicsMode() || !HasEgaVga()) return;
+  bottom = std::min<uint8_t>(bottom, uint8_t(TextRows() - 1));
+  right = std::min<uint8_t>(right, kBytesPerLine - 1);
+  if (top > bottom || left > right) return;
+  const int h = FontHeight();
+  const int height = bottom - top + 1, width = right - left + 1;
+  if (lines == 0 || lines > height) lines = uint8_t(height);
+  auto lineOffset = [&](int textRow, int scan) { return uint16_t((textRow * h + scan) * kBytesPerLine + left); };
+  // Write mode 1: each byte read loads the latches, each write stores them in all four planes.
+  Gc(kGcMode, 0x01);
+  for (int r = top; r + lines <= bottom; ++r)
+    for (int s = 0; s < h; ++s) {
+      const uint16_t dst = lineOffset(r, s), src = lineOffset(r + lines, s);
+      for (int i = 0; i < width; ++i) {
+        ReadDisplay(uint16_t(src + i));
+        WriteDisplay(uint16_t(dst + i), 0);
+      }
+    }
+  Gc(kGcMode, 0x00);
+  Gc(kGcSetReset, fill & 0x0F);
+  Gc(kGcEnableSetReset, 0x0F);
+  for (int r = bottom - lines + 1; r <= bottom; ++r)
+    for (int s = 0; s < h; ++s) {
+      const uint16_t dst = lineOffset(r, s);
+      for (int i = 0; i < width; ++i) {
+        ReadDisplay(uint16_t(dst + i));
+        WriteDisplay(uint16_t(dst + i), 0);
+      }
+    }
+  NormalRegisters();
+}
+
+// --- Pixels ---
+
+void WritePixel(uint16_t x, uint16_t y, uint8_t colour) {
+  if (!InGraphicsMode() || !HasEgaVga() || x >= 640) return;
+  const uint16_t offset = uint16_t(y * kBytesPerLine + x / 8);
+  Gc(kGcSetReset, colour & 0x0F);
+  Gc(kGcEnableSetReset, 0x0F);
+  Gc(kGcDataRotate, (colour & 0x80) ? 0x18 : 0x00);
+  Gc(kGcBitMask, uint8_t(0x80 >> (x & 7)));
+  ReadDisplay(offset);
+  WriteDisplay(offset, 0);
+  NormalRegisters();
+}
+
+uint8_t ReadPixel(uint16_t x, uint16_t y) {
+  if (!InGraphicsMode() || !HasEgaVga() || x >= 640) return 0;
+  const uint16_t offset = uint16_t(y * kBytesPerLine + x / 8);
+  uint8_t colour = 0;
+  for (uint8_t p = 0; p < 4; ++p) {
+    Gc(kGcReadMapSelect, p);
+    if (ReadDisplay(offset) & (0x80 >> (x & 7))) colour |= uint8_t(1 << p);
+  }
+  Gc(kGcReadMapSelect, 0);
+  return colour;
+}
+
+// --- Palette and DAC (AH=10h) ---
+
+void PaletteService(Registers& r) {
+  if (!HasEgaVga()) return;
+  const bool vga = IsVga();
+  switch (r.al()) {
+    case 0x00:
+      if (r.bl() < 0x10 || (vga && r.bl() <= 0x14)) WriteAttributeRegister(r.bl(), r.bh());
+      break;
+    case 0x01: WriteAttributeRegister(0x11, r.bh()); break;
+    case 0x02:
+      for (uint8_t i = 0; i < 16; ++i) WriteAttributeRegister(i, PeekByte(r.es, uint16_t(r.dx + i)));
+      WriteAttributeRegister(0x11, PeekByte(r.es, uint16_t(r.dx + 16)));
+      break;
+    case 0x07:
+      if (vga && r.bl() <= 0x14) r.bx = uint16_t(ReadAttributeRegister(r.bl()) << 8 | r.bl());
+      break;
+    case 0x08:
+      if (vga) r.bx = uint16_t(ReadAttributeRegister(0x11) << 8 | r.bl());
+      break;
+    case 0x09:
+      if (!vga) break;
+      for (uint8_t i = 0; i < 16; ++i) PokeByte(r.es, uint16_t(r.dx + i), ReadAttributeRegister(i));
+      PokeByte(r.es, uint16_t(r.dx + 16), ReadAttributeRegister(0x11));
+      break;
+    case 0x10:
+      if (vga) WriteDacEntry(r.bl(), r.dh(), r.ch(), r.cl());
+      break;
+    case 0x12:
+      if (!vga) break;
+      for (uint32_t i = 0; i < r.cx; ++i) {
+        const uint16_t at = uint16_t(r.dx + 3 * i);
+        WriteDacEntry(uint8_t(r.bx + i), PeekByte(r.es, at), PeekByte(r.es, uint16_t(at + 1)),
+                      PeekByte(r.es, uint16_t(at + 2)));
+      }
+      break;
+    case 0x15:
+      if (!vga) break;
+      OutPortByte(kDacReadIndexPort, r.bl());
+      r.dx = uint16_t(InPortByte(kDacDataPort) << 8 | r.dl());
+      r.cx = uint16_t(InPortByte(kDacDataPort) << 8);
+      r.cx = uint16_t(r.cx | InPortByte(kDacDataPort));
+      break;
+    case 0x17:
+      if (!vga) break;
+      OutPortByte(kDacReadIndexPort, r.bl());
+      for (uint32_t i = 0; i < 3u * r.cx; ++i) {
+        if (i % 3 == 0) OutPortByte(kDacReadIndexPort, uint8_t(r.bx + i / 3));
+        PokeByte(r.es, uint16_t(r.dx + i), InPortByte(kDacDataPort));
+      }
+      break;
+    default: break;
+  }
+}
+
+// --- Fonts (AH=11h) ---
+
+void InstallGraphicsFont(uint16_t segment, uint16_t offset, uint16_t height, uint8_t rowSpec, uint8_t rows) {
+  switch (rowSpec) {
+    case 0: break;
+    case 1: rows = 14; break;
+    case 2: rows = 25; break;
+    case 3: rows = 43; break;
+    default: return;
+  }
+  if (rows == 0 || height == 0) return;
+  SetVector(kGraphicsFontVector, segment, offset);
+  PokeWord(kBiosDataSegment, kBiosFontHeight, height);
+  PokeByte(kBiosDataSegment, kBiosRows, uint8_t(rows - 1));
+}
+
+void FontService(Registers& r) {
+  if (!HasEgaVga()) return;
+  switch (r.al()) {
+    case 0x21: InstallGraphicsFont(r.es, r.bp, r.cx, r.bl(), r.dl()); break;
+    case 0x22: InstallGraphicsFont(kVideoRomSegment, kRomFont8x14Offset, 14, r.bl(), r.dl()); break;
+    case 0x24: InstallGraphicsFont(kVideoRomSegment, kRomFont8x16Offset, 16, r.bl(), r.dl()); break;
+    case 0x30: {
+      uint16_t seg = r.es, off = r.bp;
+      switch (r.bh()) {
+        case 0: off = PeekWord(kVectorSegment, kUpperFontVector); seg = PeekWord(kVectorSegment, kUpperFontVector + 2); break;
+        case 1: off = PeekWord(kVectorSegment, kGraphicsFontVector); seg = PeekWord(kVectorSegment, kFontVectorSegment); break;
+        case 2: seg = kVideoRomSegment; off = kRomFont8x14Offset; break;
+        case 5: case 7: seg = kVideoRomSegment; off = kRomAlternateOffset; break;
+        case 6: seg = kVideoRomSegment; off = kRomFont8x16Offset; break;
+        default: break;  // no 8x8 font in this ROM: ES:BP as they were
+      }
+      r.es = seg;
+      r.bp = off;
+      r.cx = PeekWord(kBiosDataSegment, kBiosFontHeight);
+      r.dx = uint16_t((r.dx & 0xFF00) | PeekByte(kBiosDataSegment, kBiosRows));
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace
+
+void InstallVideoRom() {
+  std::memcpy(&gMemory[Linear(kVideoRomSegment, kRomFont8x16Offset)], kFont8x16, sizeof kFont8x16);
+  std::memcpy(&gMemory[Linear(kVideoRomSegment, kRomFont8x14Offset)], kFont8x14, sizeof kFont8x14);
+  PokeByte(kVideoRomSegment, kRomAlternateOffset, 0);  // an empty alternate table ends at once
+}
+
+void VideoBiosPowerOn() { SetMode(kTextMode, false); }
+
+void VideoBiosInt10(Registers& r) {
+  ++gVideoBiosCalls;
+  switch (r.ah()) {
+    case 0x00: SetMode(r.al(), true); break;
+    case 0x02: SetCursorOfPage(r.bh(), r.dh(), r.dl()); break;
+    case 0x03: {
+      const uint16_t cursor = PeekWord(kBiosDataSegment, uint16_t(kBiosCursorPage0 + 2 * (r.bh() & 7)));
+      r.dx = cursor;
+      r.cx = PeekWord(kBiosDataSegment, kBiosCursorShape);
+      break;
+    }
+    case 0x06: Scroll(r.al(), r.ch(), r.cl(), r.dh(), r.dl(), r.bh()); break;
+    case 0x09: WriteCharacters(r.al(), r.bl(), r.cx, r.bh()); break;
+    case 0x0C: WritePixel(r.cx, r.dx, r.al()); break;
+    case 0x0D: r.ax = uint16_t((r.ax & 0xFF00) | ReadPixel(r.cx, r.dx)); break;
+    case 0x0F:
+      r.ax = uint16_t(PeekByte(kBiosDataSegment, kBiosColumns) << 8 | CurrentVideoMode() |
+                      (PeekByte(kBiosDataSegment, kBiosEgaMisc) & 0x80));
+      r.bx = uint16_t(PeekByte(kBiosDataSegment, kBiosActivePage) << 8 | r.bl());
+      break;
+    case 0x10: PaletteService(r); break;
+    case 0x11: FontService(r); break;
+    case 0x12:
+      if (r.bl() == 0x10 && CurrentMachine().egaInformation) {
+        r.bx = uint16_t(CurrentMachine().egaMono << 8 | 0x03);  // 256 KiB of display memory
+        r.cx = CurrentMachine().egaSwitches;                    // feature bits 0, switch settings
+      }
+      break;
+    case 0x1A:
+      if (r.al() == 0x00 && CurrentMachine().displayCombination) {
+        r.ax = 0x001A;
+        r.bx = CurrentMachine().activeDisplayCode;  // BH: no alternate display
+      }
+      break;
+    default: break;
+  }
+}
+
+uint8_t CurrentVideoMode() { return PeekByte(kBiosDataSegment, kBiosVideoMode); }
+
+bool InGraphicsMode() {
+  const ModeInfo* m = FindMode(CurrentVideoMode());
+  return m && m->graphics;
+}
+
+int ScreenHeight() {
+  const ModeInfo* m = FindMode(CurrentVideoMode());
+  if (m && m->graphics) return m->scanLines;
+  return TextRows() * FontHeight();
+}
+
+int TextRows() { return PeekByte(kBiosDataSegment, kBiosRows) + 1; }
+
+ErrorCode SetDisplayMode(uint8_t mode) {
+  const MachineProfile& m = CurrentMachine();
+  const bool shown = mode == kTextMode || (mode == kMode640x480 && m.shows640x480) ||
+                     (mode == kMode640x350 && m.shows640x350);
+  if (!shown) return ErrorCode::IllegalFunctionCall;
+  Registers r;
+  r.ax = mode;
+  VideoBiosInt10(r);
+  if (mode == kMode640x480) {
+    r = {};
+    r.ax = 0x1010;
+    r.bx = 16;  // the border's DAC entry: black
+    VideoBiosInt10(r);
+    for (uint8_t i = 0; i < 16; ++i) PokeByte(kSwitchTableSegment, i, i);
+    PokeByte(kSwitchTableSegment, 16, 16);
+    r = {};
+    r.ax = 0x1002;
+    r.es = kSwitchTableSegment;
+    VideoBiosInt10(r);
+    for (int i = 0; i < 16; ++i)
+      for (int c = 0; c < 3; ++c) PokeByte(kSwitchTableSegment, uint16_t(3 * i + c), kVgaDac[i][c]);
+    r = {};
+    r.ax = 0x1012;
+    r.bx = 0;
+    r.cx = 16;
+    r.es = kSwitchTableSegment;
+    VideoBiosInt10(r);
+  } else if (mode == kMode640x350) {
+    for (uint8_t i = 0; i < 16; ++i) PokeByte(kSwitchTableSegment, i, kEgaPalette[i]);
+    PokeByte(kSwitchTableSegment, 16, 0);
+    r = {};
+    r.ax = 0x1002;
+    r.es = kSwitchTableSegment;
+    VideoBiosInt10(r);
+  }
+  BiosSetCursor(0, 0);
+  if (mode != kTextMode) gTextColour = 15;
+  return ErrorCode::None;
+}
+
+void ClearScreen() {
+  if (InGraphicsMode())
+    Scroll(0, 0, 0, uint8_t(TextRows() - 1), kBytesPerLine - 1, 0);
+  else
+    gHost->TextScreenClear();
+  BiosSetCursor(0, 0);
+}
+
+void BiosSetCursor(uint8_t row, uint8_t column) {
+  Registers r;
+  r.ax = 0x0200;
+  r.dx = uint16_t(row << 8 | column);
+  VideoBiosInt10(r);
+}
+
+uint8_t BiosCursorRow() { return PeekByte(kBiosDataSegment, kBiosCursorPage0 + 1); }
+uint8_t BiosCursorColumn() { return PeekByte(kBiosDataSegment, kBiosCursorPage0); }
+
+void BiosWriteCharacter(uint8_t character, uint8_t colour) {
+  Registers r;
+  r.ax = uint16_t(0x0900 | character);
+  r.bx = colour;
+  r.cx = 1;
+  VideoBiosInt10(r);
+}
+
+void BiosScrollUp(uint8_t lines, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t fill) {
+  Registers r;
+  r.ax = uint16_t(0x0600 | lines);
+  r.bx = uint16_t(fill << 8);
+  r.cx = uint16_t(top << 8 | left);
+  r.dx = uint16_t(bottom << 8 | right);
+  VideoBiosInt10(r);
+}
+
+// A span fill through the adapter: read mode 1 with the border as compare colour tells, a byte
+// at a time, which pixels are border; set/reset writes under a bit mask paint each span.
+void FloodFill(int16_t x, int16_t y, uint8_t paint, uint8_t border) {
+  if (!InGraphicsMode() || !HasEgaVga()) return;
+  const int width = 640, height = ScreenHeight();
+  if (x < 0 || y < 0 || x >= width || y >= height) return;
+  paint &= 0x0F;
+  border &= 0x0F;
+
+  // Per row: the open pixels (not border) as read once from the screen, and those already filled.
+  std::vector<uint8_t> open(size_t(height) * kBytesPerLine), filled(open.size());
+  std::vector<bool> loaded(size_t(height), false);
+  Gc(kGcColourCompare, border);
+  Gc(kGcColourDontCare, 0x0F);
+  Gc(kGcMode, 0x08);  // read mode 1, write mode 0
+  Gc(kGcSetReset, paint);
+  Gc(kGcEnableSetReset, 0x0F);
+  uint8_t bitMask = 0xFF;
+
+  auto row = [&](int yy) -> uint8_t* {
+    uint8_t* o = &open[size_t(yy) * kBytesPerLine];
+    if (!loaded[size_t(yy)]) {
+      loaded[size_t(yy)] = true;
+      for (int b = 0; b < kBytesPerLine; ++b) o[b] = uint8_t(~ReadDisplay(uint16_t(yy * kBytesPerLine + b)));
+    }
+    return o;
+  };
+  auto bit = [](const uint8_t* r, int xx) { return (r[xx >> 3] >> (7 - (xx & 7))) & 1; };
+  // Fillable: open and not yet filled.
+  auto fillable = [&](int yy, int xx) {
+    const uint8_t* o = row(yy);
+    return bit(o, xx) && !bit(&filled[size_t(yy) * kBytesPerLine], xx);
+  };
+
+  struct Seed { int16_t x, y; };
+  std::vector<Seed> stack{{x, y}};
+  while (!stack.empty()) {
+    const Seed s = stack.back();
+    stack.pop_back();
+    if (!fillable(s.y, s.x)) continue;
+    const uint8_t* o = row(s.y);
+    int left = s.x, right = s.x;
+    // Whole open bytes are skipped eight pixels at a time.
+    while (left > 0) {
+      if ((left & 7) == 0 && left >= 8 && o[(left >> 3) - 1] == 0xFF) { left -= 8; continue; }
+      if (!bit(o, left - 1)) break;
+      --left;
+    }
+    while (right < width - 1) {
+      if ((right & 7) == 7 && right + 8 < width && o[(right >> 3) + 1] == 0xFF) { right += 8; continue; }
+      if (!bit(o, right + 1)) break;
+      ++right;
+    }
+    // Paint left..right, a byte at a time: read (latches), then write under the bit mask.
+    uint8_t* f = &filled[size_t(s.y) * kBytesPerLine];
+    for (int b = left >> 3; b <= right >> 3; ++b) {
+      const int lo = std::max(left, b * 8) & 7, hi = std::min(right, b * 8 + 7) & 7;
+      const uint8_t mask = uint8_t((0xFF >> lo) & (0xFF << (7 - hi)));
+      f[b] |= mask;
+      if (mask != bitMask) Gc(kGcBitMask, bitMask = mask);
+      const uint16_t offset = uint16_t(s.y * kBytesPerLine + b);
+      ReadDisplay(offset);
+      WriteDisplay(offset, 0);
+    }
+    // One seed for each run of fillable pixels above and below the span.
+    for (int ny : {s.y - 1, s.y + 1}) {
+      if (ny < 0 || ny >= height) continue;
+      const uint8_t* no = row(ny);
+      const uint8_t* nf = &filled[size_t(ny) * kBytesPerLine];
+      bool inRun = false;
+      for (int xx = left; xx <= right;) {
+        const int b = xx >> 3;
+        const uint8_t can = uint8_t(no[b] & ~nf[b]);
+        if ((xx & 7) == 0 && xx + 7 <= right && (can == 0 || can == 0xFF)) {
+          if (can == 0xFF && !inRun) stack.push_back({int16_t(xx), int16_t(ny)});
+          inRun = can == 0xFF;
+          xx += 8;
+          continue;
+        }
+        const bool c = (can >> (7 - (xx & 7))) & 1;
+        if (c && !inRun) stack.push_back({int16_t(xx), int16_t(ny)});
+        inRun = c;
+        ++xx;
+      }
+    }
+  }
+  NormalRegisters();
+}
