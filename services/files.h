@@ -14,6 +14,8 @@
 void SetDriveFolder(const std::filesystem::path& folder);
 const std::filesystem::path& DriveFolder();
 
+// Opening a number that is already open fails with error 55; a number outside 1 to 255 is
+// error 52 everywhere, as is reading or measuring a number that is not open.
 // Each operation has a form that returns the error value, and the form the program calls,
 // which ends the program through FatalError.
 ErrorCode TryOpenBinary(std::string_view name, int fileNumber);
@@ -21,9 +23,10 @@ ErrorCode TryReadAt(int fileNumber, int32_t position, uint8_t* destination, uint
 ErrorCode TryFileLength(int fileNumber, int32_t& length);
 ErrorCode TryDeleteFile(std::string_view name);
 // Whole-file access for the image file. The write creates the file or cuts an existing one
-// back, writes `count` bytes and closes it (error 61 for a failed or short write, the file
-// closed first). The read opens for reading only (error 53 when the file is missing).
+// back, writes `count` bytes and closes it (error 61 for a short write or a full disk, the
+// file closed first). The read opens for reading only (error 53 when the file is missing).
 ErrorCode TryWriteWholeFile(std::string_view name, const uint8_t* data, uint32_t count);
+// It reads at most the first 1 MiB, more than any memory image can hold.
 ErrorCode TryReadWholeFile(std::string_view name, std::vector<uint8_t>& bytes);
 
 void OpenBinary(std::string_view name, int fileNumber, std::source_location where = std::source_location::current());
@@ -34,5 +37,12 @@ void CloseFile(int fileNumber);
 void DeleteFile(std::string_view name, std::source_location where = std::source_location::current());
 void CloseAllFiles();
 
-// The host path a DOS name stands for (checked and upper-cased), or the error.
+// The host path a DOS name stands for (checked and upper-cased), or the error. Each part of
+// the path is looked up in the host folder without regard to case; a part not there takes
+// the upper-cased name. A path that leads outside the drive's folder is not found (76).
 ErrorCode ResolveDosName(std::string_view name, std::filesystem::path& hostPath);
+
+// The program's error number for a host error (errno) met by one kind of call, as DOS's
+// critical-error handling reports it without asking the user.
+enum class HostFileCall : uint8_t { Open, Create, Read, Write, Delete };
+ErrorCode FileErrorFromHost(int hostError, HostFileCall call);

@@ -8,14 +8,15 @@
 #include "services/platform.h"
 
 // The keyboard interrupt: a key going down. Keys go into the buffer (a full buffer drops
-// the key); every event, Shift and Ctrl+Break too, sets the key-down flag; Ctrl+Break sets
-// the break flag instead of buffering.
+// the key with a beep); every event, Shift and Ctrl+Break too, sets the key-down flag;
+// Ctrl+Break sets the break flag instead of buffering.
 void KeyboardEvent(const KeyEvent& event);
 
 struct BufferedKey {
   uint8_t character;
   uint8_t scanCode;
 };
+// The buffer holds 15 keys, oldest first.
 std::optional<BufferedKey> TakeBufferedKey();
 bool KeyWaiting();
 void FlushKeyboardBuffer();
@@ -26,4 +27,5 @@ void ClearKeyWentDown();
 bool BreakPending();
 void ClearBreak();
 
+// The buffer empty and both flags clear, as at power-on.
 void ResetKeyboard();
