@@ -41,6 +41,11 @@ struct ProgramEnd {
 // return to system" when the console is not redirected, then the end with exit code 255.
 [[noreturn]] void FatalError(ErrorCode code, std::source_location where = std::source_location::current());
 
+// What the error report and the break of the line input end with: "Hit any key to return
+// to system" and the wait for a key when the console is not redirected, then the normal end's
+// steps (files closed, back to the text mode) and ProgramEnd with the exit code.
+[[noreturn]] void EndWithKeyPrompt(int exitCode);
+
 // Raise the error report for a failed service; a no-op for ErrorCode::None.
 inline void Check(ErrorCode code, std::source_location where = std::source_location::current()) {
   if (code != ErrorCode::None) FatalError(code, where);

@@ -16,7 +16,7 @@ struct BufferedKey {
   uint8_t character;
   uint8_t scanCode;
 };
-// The buffer holds 15 keys, oldest first.
+// The buffer (in the BIOS data area, 0040:001Eh) holds 15 keys, oldest first.
 std::optional<BufferedKey> TakeBufferedKey();
 bool KeyWaiting();
 void FlushKeyboardBuffer();

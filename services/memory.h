@@ -31,6 +31,11 @@ constexpr uint16_t kBiosCrtPort = 0x0063;        // word: CRT controller port, 3
 constexpr uint16_t kBiosRows = 0x0084;           // byte: text rows - 1
 constexpr uint16_t kBiosFontHeight = 0x0085;     // word: character height in scan lines
 constexpr uint16_t kBiosTimerCount = 0x006C;     // dword: ticks since midnight
+constexpr uint16_t kBiosKeyboardHead = 0x001A;   // word: offset of the next key to take
+constexpr uint16_t kBiosKeyboardTail = 0x001C;   // word: offset where the next key goes
+constexpr uint16_t kBiosKeyboardBuffer = 0x001E; // 16 words: character, then scan code
+constexpr uint16_t kBiosKeyboardStart = 0x0080;  // word: offset of the buffer's first word
+constexpr uint16_t kBiosKeyboardEnd = 0x0082;    // word: offset just past its last word
 constexpr uint16_t kVectorSegment = 0x0000;
 constexpr uint16_t kGraphicsFontVector = 0x43 * 4;  // 0000:010Ch, far pointer offset then segment
 

@@ -23,7 +23,9 @@ enum class WaitKind : uint8_t {
   KeyPoll,    // a keyboard poll found no key; the caller polls again (no time limit)
   Pause,      // a timed pause (a deadline is given) or an unlimited one
   LineInput,  // the line input waits for the next key
-  AnyKey,     // "Hit any key to return to system"
+  AnyKey,     // "Hit any key to return to system": with a deadline, the short moment before
+              // the key is read (keys pressed then are thrown away, so a key script keeps its
+              // next key for the wait without a deadline); without one, the wait for the key
 };
 
 struct Host {
