@@ -1,0 +1,36 @@
+#include "host/headless_host.h"
+
+#include <cstdio>
+
+#include "host/console_io.h"
+#include "services/errors.h"
+#include "services/keyboard.h"
+
+void HeadlessHost::AwaitInput(WaitKind, bool hasDeadline, uint32_t untilTick) {
+  if (nextKey < script.size()) {
+    KeyboardEvent(script[nextKey++]);
+    return;
+  }
+  if (!hasDeadline) {
+    std::fputs(kKeyScriptEndedMessage, stderr);
+    throw ProgramEnd{kKeyScriptEndedExitCode};
+  }
+  if (int32_t(untilTick - ticks) > 0) ticks = untilTick;
+}
+
+void HeadlessHost::WaitBegins() { TakeSnapshot(snapshots); }
+
+void HeadlessHost::DisplayModeChanging(uint8_t fromMode, uint8_t toMode) {
+  if (fromMode != toMode) TakeSnapshot(snapshots);  // nothing on the text screen
+}
+
+void HeadlessHost::TextScreenWrite(std::string_view bytes) { WriteTextScreen(bytes); }
+
+void HeadlessHost::TextScreenClear() { ClearTextScreen(); }
+
+void HeadlessHost::GraphicsTextEcho(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+  std::fflush(stderr);
+}
+
+bool HeadlessHost::ConsoleRedirected() { return StandardStreamsRedirected(); }

@@ -1,0 +1,94 @@
+#include "host/screen.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "host/png_writer.h"
+#include "services/adapter.h"
+#include "services/memory.h"
+#include "services/video_bios.h"
+
+namespace {
+
+constexpr int kBytesPerLine = kScreenWidth / 8;
+
+// For a plane byte: eight pixel bytes holding its bits, leftmost pixel (bit 7) first.
+constexpr std::array<uint64_t, 256> MakeSpread() {
+  std::array<uint64_t, 256> table{};
+  for (int b = 0; b < 256; ++b)
+    for (int i = 0; i < 8; ++i)
+      if (b >> (7 - i) & 1) table[size_t(b)] |= uint64_t(1) << (8 * i);
+  return table;
+}
+constexpr std::array<uint64_t, 256> kSpread = MakeSpread();
+
+}  // namespace
+
+int ShownGraphicsHeight() {
+  switch (PeekByte(kBiosDataSegment, kBiosVideoMode) & 0x7F) {
+    case kMode640x480: return 480;
+    case kMode640x350: return 350;
+    default: return 0;
+  }
+}
+
+void ReadShownScreen(ShownScreen& screen) {
+  screen.height = ShownGraphicsHeight();
+  for (int n = 0; n < 16; ++n) {
+    const Rgb c = ShownColour(uint8_t(n));
+    screen.rgb[n][0] = c.r, screen.rgb[n][1] = c.g, screen.rgb[n][2] = c.b;
+  }
+  uint8_t* out = screen.pixels;
+  for (int offset = 0, end = screen.height * kBytesPerLine; offset < end; ++offset, out += 8) {
+    const uint32_t cell = gAdapter.cell[offset];
+    const uint64_t eight = kSpread[cell & 0xFF] | kSpread[cell >> 8 & 0xFF] << 1 |
+                           kSpread[cell >> 16 & 0xFF] << 2 | kSpread[cell >> 24] << 3;
+    for (int i = 0; i < 8; ++i) out[i] = uint8_t(eight >> (8 * i));
+  }
+}
+
+void ScaleShownScreen(const ShownScreen& screen, int scale, uint32_t* out, int pitch) {
+  uint32_t colours[16];
+  for (int n = 0; n < 16; ++n)
+    colours[n] = uint32_t(screen.rgb[n][0]) << 16 | uint32_t(screen.rgb[n][1]) << 8 | screen.rgb[n][2];
+  const int height = screen.height > 0 ? screen.height : kShownHeight;
+  int lastSource = -1;
+  uint32_t* lastRow = nullptr;
+  for (int row = 0; row < kShownHeight * scale; ++row) {
+    uint32_t* line = out + size_t(row) * size_t(pitch);
+    const int source = screen.height > 0 ? SourceRow(row / scale, height) : -1;
+    if (source == lastSource && lastRow) {
+      std::memcpy(line, lastRow, sizeof(uint32_t) * size_t(kShownWidth * scale));
+      continue;
+    }
+    if (source < 0) {
+      std::memset(line, 0, sizeof(uint32_t) * size_t(kShownWidth * scale));
+    } else {
+      const uint8_t* pixels = screen.pixels + size_t(source) * kScreenWidth;
+      uint32_t* p = line;
+      for (int x = 0; x < kScreenWidth; ++x)
+        for (int i = 0; i < scale; ++i) *p++ = colours[pixels[x] & 0x0F];
+    }
+    lastSource = source, lastRow = line;
+  }
+}
+
+void TakeSnapshot(Snapshots& snapshots) {
+  if (snapshots.folder.empty() || ShownGraphicsHeight() == 0) return;
+  auto screen = std::make_unique<ShownScreen>();
+  ReadShownScreen(*screen);
+  PngColour palette[16];
+  for (int n = 0; n < 16; ++n) palette[n] = {screen->rgb[n][0], screen->rgb[n][1], screen->rgb[n][2]};
+  char name[32];
+  std::snprintf(name, sizeof name, "%04d.png", ++snapshots.taken);
+  std::string error;
+  if (!WriteIndexedPng(snapshots.folder / name, kScreenWidth, screen->height, screen->pixels, palette, 16,
+                       error) &&
+      !snapshots.failed) {
+    snapshots.failed = true;
+    std::fprintf(stderr, "quorvel: screenshot not written: %s\n", error.c_str());
+  }
+}

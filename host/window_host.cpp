@@ -1,0 +1,344 @@
+#include "host/window_host.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+#include "host/console_io.h"
+#include "host/pc_keys.h"
+#include "services/adapter.h"
+#include "services/errors.h"
+#include "services/keyboard.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr auto kFrameInterval = milliseconds(16);  // at most about 60 frames a second
+constexpr int kUnlimitedWaitSliceMs = 100;
+// The PC's timer: 1,193,182 Hz divided by 65536, about 18.2 ticks a second.
+constexpr uint64_t kTimerHz = 1193182;
+constexpr uint64_t kTimerDivisor = 65536;
+
+// The keyboard's scan code (set 1) for a key, by its position.
+uint8_t PcScanCode(SDL_Scancode code) {
+  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z)
+    return ScanCodeOf(uint8_t('a' + (code - SDL_SCANCODE_A)));
+  if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) return uint8_t(0x02 + (code - SDL_SCANCODE_1));
+  if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F10) return uint8_t(kScanF1 + (code - SDL_SCANCODE_F1));
+  switch (code) {
+    case SDL_SCANCODE_0: return 0x0B;
+    case SDL_SCANCODE_MINUS: return 0x0C;
+    case SDL_SCANCODE_EQUALS: return 0x0D;
+    case SDL_SCANCODE_BACKSPACE: return kScanBackspace;
+    case SDL_SCANCODE_TAB: return kScanTab;
+    case SDL_SCANCODE_LEFTBRACKET: return 0x1A;
+    case SDL_SCANCODE_RIGHTBRACKET: return 0x1B;
+    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return kScanEnter;
+    case SDL_SCANCODE_SEMICOLON: return 0x27;
+    case SDL_SCANCODE_APOSTROPHE: return 0x28;
+    case SDL_SCANCODE_GRAVE: return 0x29;
+    case SDL_SCANCODE_BACKSLASH: case SDL_SCANCODE_NONUSHASH: return 0x2B;
+    case SDL_SCANCODE_COMMA: return 0x33;
+    case SDL_SCANCODE_PERIOD: return 0x34;
+    case SDL_SCANCODE_SLASH: case SDL_SCANCODE_KP_DIVIDE: return 0x35;
+    case SDL_SCANCODE_KP_MULTIPLY: return 0x37;
+    case SDL_SCANCODE_SPACE: return kScanSpace;
+    case SDL_SCANCODE_ESCAPE: return kScanEsc;
+    case SDL_SCANCODE_F11: return kScanF11;
+    case SDL_SCANCODE_F12: return kScanF12;
+    case SDL_SCANCODE_HOME: case SDL_SCANCODE_KP_7: return kScanHome;
+    case SDL_SCANCODE_UP: case SDL_SCANCODE_KP_8: return kScanUp;
+    case SDL_SCANCODE_PAGEUP: case SDL_SCANCODE_KP_9: return kScanPageUp;
+    case SDL_SCANCODE_KP_MINUS: return 0x4A;
+    case SDL_SCANCODE_LEFT: case SDL_SCANCODE_KP_4: return kScanLeft;
+    case SDL_SCANCODE_KP_5: return 0x4C;
+    case SDL_SCANCODE_RIGHT: case SDL_SCANCODE_KP_6: return kScanRight;
+    case SDL_SCANCODE_KP_PLUS: return 0x4E;
+    case SDL_SCANCODE_END: case SDL_SCANCODE_KP_1: return kScanEnd;
+    case SDL_SCANCODE_DOWN: case SDL_SCANCODE_KP_2: return kScanDown;
+    case SDL_SCANCODE_PAGEDOWN: case SDL_SCANCODE_KP_3: return kScanPageDown;
+    case SDL_SCANCODE_INSERT: case SDL_SCANCODE_KP_0: return kScanInsert;
+    case SDL_SCANCODE_DELETE: case SDL_SCANCODE_KP_PERIOD: return kScanDelete;
+    case SDL_SCANCODE_NONUSBACKSLASH: return 0x56;
+    default: return 0;
+  }
+}
+
+bool IsKeypadDigit(SDL_Scancode code) {
+  return (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_0) || code == SDL_SCANCODE_KP_PERIOD;
+}
+
+bool IsGraphicsMode(uint8_t mode) {
+  mode &= 0x7F;
+  return mode == 0x10 || mode == 0x12;
+}
+
+// Changes of the shown picture: the visible planes, the colours and the mode.
+uint64_t ScreenFingerprint() {
+  const int height = ShownGraphicsHeight();
+  uint64_t h = 1469598103934665603ull ^ uint64_t(height);
+  const uint32_t* cell = gAdapter.cell;
+  for (int i = 0, n = height * (kScreenWidth / 8); i < n; ++i) h = (h ^ cell[i]) * 1099511628211ull;
+  for (int c = 0; c < 16; ++c) {
+    const Rgb rgb = ShownColour(uint8_t(c));
+    h = (h ^ (uint32_t(rgb.r) << 16 | uint32_t(rgb.g) << 8 | rgb.b)) * 1099511628211ull;
+  }
+  return h;
+}
+
+}  // namespace
+
+std::unique_ptr<WindowHost> OpenWindowHost(int scale, std::string& error) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  auto host = std::make_unique<WindowHost>();
+  scale = std::clamp(scale, 1, 8);
+  host->window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kShownWidth * scale,
+                                  kShownHeight * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  if (host->window) host->renderer = SDL_CreateRenderer(host->window, -1, 0);
+  if (host->window && !host->renderer) host->renderer = SDL_CreateRenderer(host->window, -1, SDL_RENDERER_SOFTWARE);
+  if (!host->renderer) {
+    error = SDL_GetError();
+    return nullptr;  // the destructor gives back what was made
+  }
+  host->start = host->lastPresent = host->waitStart = Clock::now();
+  return host;
+}
+
+WindowHost::~WindowHost() {
+  if (audioDevice) SDL_CloseAudioDevice(audioDevice);
+  if (texture) SDL_DestroyTexture(texture);
+  if (renderer) SDL_DestroyRenderer(renderer);
+  if (window) SDL_DestroyWindow(window);
+  SDL_Quit();
+}
+
+uint32_t WindowHost::TimerTicks() {
+  PresentIfDue();
+  const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+  return uint32_t(uint64_t(elapsed) * kTimerHz / kTimerDivisor / 1000000u);
+}
+
+void WindowHost::Present(bool force) {
+  if (!shown) return;
+  const uint64_t fingerprint = ScreenFingerprint();
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(renderer, &width, &height);
+  const int scale = std::max(1, std::min(width / kShownWidth, height / kShownHeight));
+  if (!force && fingerprint == presentedFingerprint && scale == textureScale) return;
+  if (scale != textureScale || !texture) {
+    if (texture) SDL_DestroyTexture(texture);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kShownWidth * scale,
+                                kShownHeight * scale);
+    textureScale = texture ? scale : 0;
+    if (!texture) return;
+  }
+  ReadShownScreen(*screen);
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
+  ScaleShownScreen(*screen, scale, static_cast<uint32_t*>(pixels), pitch / 4);
+  SDL_UnlockTexture(texture);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  const SDL_Rect target{(width - kShownWidth * scale) / 2, (height - kShownHeight * scale) / 2, kShownWidth * scale,
+                        kShownHeight * scale};
+  SDL_RenderCopy(renderer, texture, nullptr, &target);
+  SDL_RenderPresent(renderer);
+  presentedFingerprint = fingerprint;
+  mustPresent = false;
+  lastPresent = Clock::now();
+}
+
+void WindowHost::PresentIfDue() {
+  if (shown && Clock::now() - lastPresent >= kFrameInterval) Present(mustPresent);
+}
+
+bool WindowHost::HandleEvent(const SDL_Event& event, WaitKind kind) {
+  switch (event.type) {
+    case SDL_QUIT:
+      // Closing the window ends the program as its normal end does; at "Hit any key" the
+      // close is the key, so the error's exit code stays.
+      if (kind == WaitKind::AnyKey) {
+        KeyboardEvent(CharacterKey(0x0D));
+        return true;
+      }
+      EndProgram();
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          event.window.event == SDL_WINDOWEVENT_SHOWN || event.window.event == SDL_WINDOWEVENT_RESTORED)
+        mustPresent = true;
+      return false;
+    case SDL_TEXTINPUT: {
+      if (lastDownWasCombination) {
+        lastDownWasCombination = false;
+        return false;
+      }
+      bool delivered = false;
+      const std::string_view text(event.text.text);
+      for (size_t pos = 0; pos < text.size();) {
+        char32_t codePoint = 0;
+        const size_t length = DecodeUtf8(text, pos, codePoint);
+        if (length == 0) break;
+        pos += length;
+        const auto character = Cp437FromUnicode(codePoint);
+        if (!character || *character < 0x20 || *character == 0x7F) continue;
+        KeyEvent key = CharacterKey(*character);
+        if (pendingScanCode) key.scanCode = pendingScanCode;
+        KeyboardEvent(key);
+        delivered = true;
+      }
+      pendingScanCode = 0;
+      return delivered;
+    }
+    case SDL_KEYDOWN: {
+      const SDL_Keysym& k = event.key.keysym;
+      const bool ctrl = k.mod & KMOD_CTRL, alt = k.mod & KMOD_ALT, shift = k.mod & KMOD_SHIFT;
+      switch (k.sym) {
+        case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LALT: case SDLK_RALT:
+          if (event.key.repeat) return false;
+          KeyboardEvent({KeyKind::Shift, 0, 0});
+          return true;
+        default:
+          break;
+      }
+      if (ctrl && (k.sym == SDLK_PAUSE || k.sym == SDLK_CANCEL || k.scancode == SDL_SCANCODE_PAUSE || k.sym == SDLK_c)) {
+        lastDownWasCombination = true;
+        KeyboardEvent({KeyKind::CtrlBreak, 0, 0});
+        return true;
+      }
+      const uint8_t scan = PcScanCode(k.scancode);
+      lastDownWasCombination = false;
+      KeyEvent key{};
+      switch (k.scancode) {
+        case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: key = {KeyKind::Key, 0x0D, kScanEnter}; break;
+        case SDL_SCANCODE_ESCAPE: key = {KeyKind::Key, 0x1B, kScanEsc}; break;
+        case SDL_SCANCODE_BACKSPACE: key = {KeyKind::Key, 0x08, kScanBackspace}; break;
+        case SDL_SCANCODE_TAB: key = shift ? ExtendedKey(kScanTab) : KeyEvent{KeyKind::Key, 0x09, kScanTab}; break;
+        default:
+          if (scan == 0) return false;
+          if (ctrl && k.sym >= SDLK_a && k.sym <= SDLK_z) {
+            key = {KeyKind::Key, uint8_t(k.sym - SDLK_a + 1), scan};
+          } else if (alt) {
+            key = ExtendedKey(scan);
+          } else if (SDL_GetKeyFromScancode(k.scancode) >= 0x20 && SDL_GetKeyFromScancode(k.scancode) < 0x7F) {
+            pendingScanCode = scan;  // a key with a character: typed by its text event
+            return false;
+          } else if (IsKeypadDigit(k.scancode) && (k.mod & KMOD_NUM)) {
+            pendingScanCode = scan;
+            return false;
+          } else if (scan == 0x37 || scan == 0x4A || scan == 0x4E || (scan == 0x35 && k.scancode == SDL_SCANCODE_KP_DIVIDE)) {
+            pendingScanCode = scan;  // the keypad's operators type their character
+            return false;
+          } else {
+            key = ExtendedKey(scan);
+          }
+          if (ctrl || alt) lastDownWasCombination = true;
+          break;
+      }
+      KeyboardEvent(key);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void WindowHost::AwaitInput(WaitKind kind, bool hasDeadline, uint32_t untilTick) {
+  PresentIfDue();
+  const auto scriptKeyDue = [&] {
+    return nextKey < script.size() && Clock::now() >= waitStart + milliseconds(keyDelayMs);
+  };
+  const auto pressScriptKey = [&] {
+    KeyboardEvent(script[nextKey++]);
+    waitStart = Clock::now();
+  };
+  if (scriptKeyDue()) return pressScriptKey();
+  for (;;) {
+    int timeoutMs = kind == WaitKind::KeyPoll ? 1 : kUnlimitedWaitSliceMs;
+    if (hasDeadline) {
+      const int32_t ticksLeft = int32_t(untilTick - TimerTicks());
+      if (ticksLeft <= 0) return;
+      const int64_t msLeft = (int64_t(ticksLeft) * int64_t(kTimerDivisor) * 1000 + int64_t(kTimerHz) - 1) / int64_t(kTimerHz);
+      timeoutMs = int(std::min<int64_t>(timeoutMs, msLeft));
+    }
+    if (nextKey < script.size()) {
+      const auto left = std::chrono::duration_cast<milliseconds>(waitStart + milliseconds(keyDelayMs) - Clock::now());
+      timeoutMs = int(std::clamp<int64_t>(left.count() + 1, 0, timeoutMs));
+    }
+    if (mustPresent) Present(true);
+    bool delivered = false;
+    SDL_Event event;
+    if (!shown && kind != WaitKind::KeyPoll && isatty(STDIN_FILENO)) {
+      // The text screen is the terminal: its keys are the keyboard while no window is shown.
+      KeyEvent key{};
+      if (ReadTerminalKey(timeoutMs, key)) {
+        KeyboardEvent(key);
+        delivered = true;
+      }
+    } else if (SDL_WaitEventTimeout(&event, timeoutMs)) {
+      delivered = HandleEvent(event, kind);
+    }
+    while (SDL_PollEvent(&event)) delivered = HandleEvent(event, kind) || delivered;
+    if (mustPresent) Present(true);
+    if (delivered || kind == WaitKind::KeyPoll) return;
+    if (hasDeadline && int32_t(untilTick - TimerTicks()) <= 0) return;
+    if (scriptKeyDue()) return pressScriptKey();
+  }
+}
+
+void WindowHost::WaitBegins() {
+  TakeSnapshot(snapshots);
+  waitStart = Clock::now();
+  Present(mustPresent);
+}
+
+void WindowHost::DisplayModeChanging(uint8_t fromMode, uint8_t toMode) {
+  if (fromMode != toMode) TakeSnapshot(snapshots);
+  if (IsGraphicsMode(toMode) && !shown) {
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+    shown = true;
+  } else if (!IsGraphicsMode(toMode) && shown) {
+    SDL_HideWindow(window);
+    shown = false;
+  }
+  mustPresent = true;
+}
+
+void WindowHost::Bell() {
+  if (!audioTried) {
+    audioTried = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      SDL_AudioSpec want{};
+      want.freq = 22050;
+      want.format = AUDIO_S16SYS;
+      want.channels = 1;
+      want.samples = 512;
+      audioDevice = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+      if (audioDevice) SDL_PauseAudioDevice(audioDevice, 0);
+    }
+  }
+  if (!audioDevice || SDL_GetQueuedAudioSize(audioDevice) > 22050) return;
+  // The PC speaker's bell: a square wave of about 896 Hz for a quarter of a second.
+  int16_t samples[22050 / 4];
+  const int halfPeriod = 22050 / (896 * 2);
+  for (int i = 0; i < int(std::size(samples)); ++i) samples[i] = (i / halfPeriod) % 2 ? 2500 : -2500;
+  SDL_QueueAudio(audioDevice, samples, sizeof samples);
+}
+
+void WindowHost::TextScreenWrite(std::string_view bytes) { WriteTextScreen(bytes); }
+
+void WindowHost::TextScreenClear() { ClearTextScreen(); }
+
+void WindowHost::GraphicsTextEcho(std::string_view) {}
+
+bool WindowHost::ConsoleRedirected() { return StandardStreamsRedirected(); }
