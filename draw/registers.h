@@ -6,11 +6,11 @@
 
 #include "services/adapter.h"
 
-inline void SetGraphicsRegister(uint8_t index, uint8_t value) {
+[[gnu::always_inline]] inline void SetGraphicsRegister(uint8_t index, uint8_t value) {
   OutPortWord(kGcIndexPort, uint16_t(value << 8 | index));
 }
 
-inline void SetSequencerRegister(uint8_t index, uint8_t value) {
+[[gnu::always_inline]] inline void SetSequencerRegister(uint8_t index, uint8_t value) {
   OutPortWord(kSeqIndexPort, uint16_t(value << 8 | index));
 }
 

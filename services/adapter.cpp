@@ -95,42 +95,6 @@ uint8_t ReadAttribute() {
 
 }  // namespace
 
-void WriteGcRegister(uint8_t index, uint8_t value) {
-  GraphicsController& g = gAdapter.gc;
-  switch (index) {
-    case kGcSetReset: g.setReset = value & 0x0F; break;
-    case kGcEnableSetReset: g.enableSetReset = value & 0x0F; break;
-    case kGcColourCompare: g.colourCompare = value & 0x0F; break;
-    case kGcDataRotate: g.dataRotate = value & 0x1F; break;
-    case kGcReadMapSelect: g.readMapSelect = value & 0x03; break;
-    case kGcMode: g.mode = value & (gAdapter.family == AdapterFamily::Vga ? 0x7B : 0x3B); break;
-    case kGcMisc: g.misc = value & 0x0F; break;
-    case kGcColourDontCare: g.colourDontCare = value & 0x0F; break;
-    case kGcBitMask:
-      // The hot path: only the bit mask changes.
-      g.bitMask = value;
-      gAdapter.path.bitMask = Replicate(value);
-      return;
-    default: return;
-  }
-  RecomputeWritePath();
-}
-
-void WriteSeqRegister(uint8_t index, uint8_t value) {
-  Sequencer& s = gAdapter.seq;
-  switch (index) {
-    case 0: s.reset = value & 0x03; break;
-    case 1: s.clocking = value & 0x3F; break;
-    case kSeqMapMask:
-      s.mapMask = value & 0x0F;
-      gAdapter.path.mapMask = ExpandColour(s.mapMask);
-      break;
-    case 3: s.charMapSelect = value & 0x3F; break;
-    case 4: s.memoryMode = value & 0x0F; break;
-    default: break;
-  }
-}
-
 void ResetAdapter(AdapterFamily family) {
   Adapter& a = gAdapter;
   a.family = family;
@@ -148,7 +112,7 @@ void ResetAdapter(AdapterFamily family) {
   RecomputeWritePath();
 }
 
-void OutPortByte(uint16_t port, uint8_t value) {
+void OutPortByteDecode(uint16_t port, uint8_t value) {
   Adapter& a = gAdapter;
   ++a.count.portWrites;
   switch (port) {

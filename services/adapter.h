@@ -108,16 +108,94 @@ extern Adapter gAdapter;
 // Power-on state of the given adapter family: planes cleared, registers at their defaults.
 void ResetAdapter(AdapterFamily family);
 
+// Plane bytes 00h or FFh from the four bits of a colour.
+constexpr uint32_t ExpandColour(uint8_t colour) {
+  return ((colour & 1) ? 0x000000FFu : 0) | ((colour & 2) ? 0x0000FF00u : 0) |
+         ((colour & 4) ? 0x00FF0000u : 0) | ((colour & 8) ? 0xFF000000u : 0);
+}
+
+constexpr uint32_t Replicate(uint8_t byte) { return uint32_t(byte) * 0x01010101u; }
+
+// Register decode for the two index/data pairs on the hot paths, kept inline so that a write
+// with a constant index compiles to the few stores it makes.
+[[gnu::always_inline]] inline void WriteGcRegister(uint8_t index, uint8_t value) {
+  // Each register updates only the part of the write path it drives: the primitives write
+  // the mode, set/reset and bit mask registers in every call.
+  Adapter& a = gAdapter;
+  GraphicsController& g = a.gc;
+  WritePath& p = a.path;
+  switch (index) {
+    case kGcSetReset:
+      g.setReset = value & 0x0F;
+      p.setResetPlanes = ExpandColour(g.setReset);
+      break;
+    case kGcEnableSetReset:
+      g.enableSetReset = value & 0x0F;
+      p.enableSetReset = ExpandColour(g.enableSetReset);
+      break;
+    case kGcColourCompare:
+      g.colourCompare = value & 0x0F;
+      p.compareXor = ExpandColour(g.colourCompare);
+      break;
+    case kGcDataRotate:
+      g.dataRotate = value & 0x1F;
+      p.op = RasterOp((g.dataRotate >> 3) & 0x03);
+      p.rotate = g.dataRotate & 0x07;
+      break;
+    case kGcReadMapSelect:
+      g.readMapSelect = value & 0x03;
+      p.readPlaneShift = uint8_t(8 * g.readMapSelect);
+      break;
+    case kGcMode: {
+      g.mode = value & (a.family == AdapterFamily::Vga ? 0x7B : 0x3B);
+      uint8_t writeMode = g.mode & 0x03;
+      // The EGA defines write modes 0 to 2 only; mode 3 is undefined there and is modelled as 0.
+      if (writeMode == 3 && a.family == AdapterFamily::Ega) writeMode = 0;
+      p.writeMode = WriteMode(writeMode);
+      p.readMode1 = (g.mode & 0x08) != 0;
+      break;
+    }
+    case kGcMisc: g.misc = value & 0x0F; break;
+    case kGcColourDontCare:
+      g.colourDontCare = value & 0x0F;
+      p.dontCare = ExpandColour(g.colourDontCare);
+      break;
+    case kGcBitMask:
+      g.bitMask = value;
+      p.bitMask = Replicate(value);
+      break;
+    default: break;
+  }
+}
+
+[[gnu::always_inline]] inline void WriteSeqRegister(uint8_t index, uint8_t value) {
+  Sequencer& s = gAdapter.seq;
+  switch (index) {
+    case 0: s.reset = value & 0x03; break;
+    case 1: s.clocking = value & 0x3F; break;
+    case kSeqMapMask:
+      s.mapMask = value & 0x0F;
+      gAdapter.path.mapMask = ExpandColour(s.mapMask);
+      break;
+    case 3: s.charMapSelect = value & 0x3F; break;
+    case 4: s.memoryMode = value & 0x0F; break;
+    default: break;
+  }
+}
+
 // Port I/O as the CPU does it. A word write to an index port sets the register named by the
 // low byte to the high byte (OUT DX, AX).
-void OutPortByte(uint16_t port, uint8_t value);
+void OutPortByteDecode(uint16_t port, uint8_t value);  // every port but the GC data port
 uint8_t InPortByte(uint16_t port);
 
-// Register decode for the two index/data pairs on the hot paths, kept inline.
-void WriteGcRegister(uint8_t index, uint8_t value);
-void WriteSeqRegister(uint8_t index, uint8_t value);
+[[gnu::always_inline]] inline void OutPortByte(uint16_t port, uint8_t value) {
+  if (port != kGcDataPort) return OutPortByteDecode(port, value);
+  ++gAdapter.count.portWrites;
+  ++gAdapter.count.dataBytes;
+  WriteGcRegister(gAdapter.gc.index, value);
+}
 
-inline void OutPortWord(uint16_t port, uint16_t value) {
+[[gnu::always_inline]] inline void OutPortWord(uint16_t port, uint16_t value) {
   ++gAdapter.count.portWrites;
   const uint8_t low = uint8_t(value), high = uint8_t(value >> 8);
   if (port == kGcIndexPort) {
@@ -132,14 +210,6 @@ inline void OutPortWord(uint16_t port, uint16_t value) {
     OutPortByte(uint16_t(port + 1), high);
   }
 }
-
-// Plane bytes 00h or FFh from the four bits of a colour.
-constexpr uint32_t ExpandColour(uint8_t colour) {
-  return ((colour & 1) ? 0x000000FFu : 0) | ((colour & 2) ? 0x0000FF00u : 0) |
-         ((colour & 4) ? 0x00FF0000u : 0) | ((colour & 8) ? 0xFF000000u : 0);
-}
-
-constexpr uint32_t Replicate(uint8_t byte) { return uint32_t(byte) * 0x01010101u; }
 
 // A CPU read of display memory: loads the four latches and answers as the read mode says.
 inline uint8_t ReadDisplay(uint16_t offset) {
