@@ -54,5 +54,37 @@ void DeriveOutputName();
 void MakeImageFile();
 void ViewImageFile();
 
-// A fresh record (a new run, or a test).
+// A fresh record (a new run, or a test): every field as at start, the arrays empty, the
+// banner's read cursor back at its first value.
 void ResetConverterState();
+
+// The background-save array's size, allocated at start and kept.
+constexpr int kBackgroundElements = 3875;
+
+// The working storage of DrawPreview (its block of pixel data), set aside at step 2 of the
+// main sequence and given back at step 13. A lack of memory ends the program with error 7.
+constexpr int kBlockBytes = 8192;
+void SetAsidePreviewStorage();
+void GiveBackPreviewStorage();
+bool PreviewStorageHeld();
+
+// Bitmap colour index -> display colour number: bits 0 and 2 exchanged (the bitmap's own colour
+// table is never read).
+extern const int16_t ColourRemap[16];
+
+// The widest bitmap whose rows fit in one block (rows of at most kBlockBytes bytes).
+constexpr int kWidestSource = 2 * kBlockBytes;
+
+// The block reads DrawPreview made in this run: the 1-based file position of each, in order.
+struct PreviewReads {
+  int count = 0;
+  int32_t positions[64] = {};  // the first 64 positions; later reads are only counted
+};
+extern PreviewReads gPreviewReads;
+
+// The banner's lettering and underline: 107 records of x1, y1, x2, y2, read through a cursor
+// that only moves forward.
+constexpr int kBannerRecords = 107;
+extern const int16_t BannerSegments[kBannerRecords * 4];
+int16_t ReadBannerValue();
+void RestoreBannerCursor();

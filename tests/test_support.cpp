@@ -337,8 +337,7 @@ bool Decode4BitBmp(const std::vector<uint8_t>& file, DecodedBitmap& d, std::stri
     if (error) *error = why;
     return false;
   };
-  if (file.size() < 54) return fail("shorter than the headers");
-  if (file[0] != 'B' || file[1] != 'M') return fail("not BM");
+  if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') return fail("not BM");
   d.dataOffset = int32_t(GetLe32(file, 10));
   d.width = int32_t(GetLe32(file, 18));
   d.height = int32_t(GetLe32(file, 22));

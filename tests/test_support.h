@@ -110,8 +110,8 @@ struct DecodedBitmap {
   std::vector<uint8_t> colours;
   uint8_t At(int x, int y) const { return colours[size_t(y) * size_t(width) + size_t(x)]; }
 };
-// False when the file is shorter than the 54 bytes of the headers, or is not "BM", or the
-// width or height lies outside 0..65535 in size.
+// False when the file does not start with "BM", or the width or height lies outside 0..65535
+// in size. Header fields beyond the end of the file read as 0.
 bool Decode4BitBmp(const std::vector<uint8_t>& file, DecodedBitmap& decoded, std::string* error = nullptr);
 
 // Little-endian field access for tests that build or patch headers.

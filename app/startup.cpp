@@ -1,0 +1,123 @@
+// Start-up: the main sequence from the text screen to the command loop, the choice of the
+// display mode, the source file's name and its opening, and the grey screen the banner and
+// the preview are drawn on.
+#include <new>
+#include <string>
+
+#include "app/converter_state.h"
+#include "app/program.h"
+#include "draw/detect_display.h"
+#include "draw/lines.h"
+#include "services/console.h"
+#include "services/errors.h"
+#include "services/files.h"
+#include "services/video_bios.h"
+
+namespace {
+
+constexpr int kSourceFile = 1;
+
+// The command-line text as taken at the start of the name's choice; the "not found" line
+// repeats it, whether or not the name came from it.
+std::string gCommandLineText;
+
+bool Acceptable(const std::string& name) { return !name.empty() && name.find('.') == std::string::npos; }
+
+void AllocateBackgroundArray() {
+  try {
+    gState.BackgroundArray.assign(kBackgroundElements, 0);
+  } catch (const std::bad_alloc&) {
+    FatalError(ErrorCode::OutOfMemory);
+  }
+  gState.BackgroundSaved = 0;
+}
+
+}  // namespace
+
+void SelectDisplay() {
+  const uint16_t flags = DetectDisplay();
+  if (flags & kFlagEgaColour) {  // tested first: both bits set choose the 640x350 mode
+    gState.DisplayKind = 5;
+    Check(SetDisplayMode(kMode640x350));
+    return;
+  }
+  if (flags & kFlagVgaColour) {
+    gState.DisplayKind = 8;
+    Check(SetDisplayMode(kMode640x480));
+    return;
+  }
+  Beep();
+  PrintLine("A color EGA or VGA monitor required");
+  Pause(2);
+  EndProgram();
+}
+
+void ChooseSourceName() {
+  gCommandLineText = CommandTail();
+  gState.SourceName = gCommandLineText;
+  if (Acceptable(gCommandLineText)) {
+    gState.SourceName = gCommandLineText + ".BMP";
+    return;
+  }
+  // The syntax screen, on the graphics screen the mode switch left at row 1, colour 15.
+  SetTextColour(7);
+  SetTextPosition(3, 2);
+  PrintLine("Command Line Syntax:");
+  Beep();
+  SetTextColour(10);
+  SetTextPosition(4, 4);
+  PrintLine(" QUORVEL filename");
+  SetTextColour(7);
+  SetTextPosition(5, 6);
+  PrintLine("No extension.");
+  SetTextPosition(7, 2);
+  PrintLine("Press Enter to Quit or");
+  SetTextPosition(8, 2);
+  const std::string answer = InputField("Enter a filename here: ");
+  if (!Acceptable(answer)) {
+    SetTextColour(7);
+    EndProgram();
+  }
+  gState.SourceName = answer + ".BMP";
+  SetTextColour(8);  // stays for console lines that set no colour of their own
+}
+
+void OpenSourceFile() {
+  OpenBinary(gState.SourceName, kSourceFile);  // creates the file, empty, when it is missing
+  if (FileLength(kSourceFile) > 0) return;
+  SetTextColour(10);
+  PrintText(gCommandLineText);
+  PrintLine(".BMP SOURCE FILE NOT FOUND");
+  Pause(5);
+  CloseFile(kSourceFile);
+  DeleteFile(gState.SourceName);
+  SetTextColour(7);
+  ClearScreen();
+  EndProgram();
+}
+
+void PrepareScreen() {
+  ClearScreen();
+  FloodFill(320, 150, 8, 8);   // the cleared screen turns dark grey
+  FillBox(0, 0, 639, 16, 0);   // the black bar the banner is drawn on
+}
+
+void RunConverter() {
+  ClearScreen();                // 1: still the text screen of the start
+  SetAsidePreviewStorage();     // 2
+  SelectDisplay();              // 3
+  AllocateBackgroundArray();    // 4
+  ChooseSourceName();           // 5
+  OpenSourceFile();             // 6
+  CheckBitmapHeader();          // 7
+  ComputeLayout();              // 8
+  ComputeArraySize();
+  PrepareScreen();              // 9
+  DrawBanner();                 // 10
+  DrawPreview();                // 11
+  CloseFile(kSourceFile);       // 12
+  GiveBackPreviewStorage();     // 13
+  // 14: the output name, its existence test and the command loop take over here
+  // (DeriveOutputName); until the command loop is part of the program, the run ends.
+  EndProgram();
+}
