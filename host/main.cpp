@@ -1,7 +1,91 @@
-// The quorvel program: options, the machine, the host screen, then the converter.
+// The quorvel program: the options, the machine it runs on, the host screen (a window where
+// there is a display, headless otherwise), then the converter until it ends.
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
-int main() {
-  std::fprintf(stderr, "quorvel: not yet wired\n");
-  return 1;
+#include "app/program.h"
+#include "host/headless_host.h"
+#include "host/key_script.h"
+#include "host/options.h"
+#include "host/window_host.h"
+#include "services/console.h"
+#include "services/errors.h"
+#include "services/files.h"
+#include "services/keyboard.h"
+#include "services/machine.h"
+#include "services/platform.h"
+
+namespace {
+
+constexpr int kBadOptionsExitCode = 2;
+
+std::string AdapterNames() {
+  std::string names;
+  for (const MachineProfile* m = Machines(); m->name; ++m) {
+    if (!names.empty()) names += ", ";
+    names += m->name;
+  }
+  return names;
+}
+
+int Refuse(const std::string& why) {
+  std::fprintf(stderr, "quorvel: %s\n\n%s", why.c_str(), UsageText(AdapterNames(), KeyNamesText()).c_str());
+  return kBadOptionsExitCode;
+}
+
+// The host the run shows itself on: the window unless headless was asked for or no window
+// can be opened.
+std::unique_ptr<Host> OpenHost(const Options& options, std::vector<KeyEvent> script) {
+  if (!options.headless) {
+    std::string error;
+    if (auto window = OpenWindowHost(options.scale, error)) {
+      window->script = std::move(script);
+      window->keyDelayMs = options.keyDelayMs;
+      window->snapshots.folder = options.snapFolder;
+      return window;
+    }
+    std::fprintf(stderr, "quorvel: no window (%s): running headless\n", error.c_str());
+  }
+  auto headless = std::make_unique<HeadlessHost>();
+  headless->script = std::move(script);
+  headless->snapshots.folder = options.snapFolder;
+  return headless;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  std::string error;
+  if (!ParseOptions(argc, argv, options, error)) return Refuse(error);
+  if (options.help) {
+    std::fputs(UsageText(AdapterNames(), KeyNamesText()).c_str(), stdout);
+    return 0;
+  }
+  const MachineProfile* machine = FindMachine(options.adapter);
+  if (!machine) return Refuse("unknown adapter '" + options.adapter + "'");
+  std::vector<KeyEvent> script, typeAhead;
+  if (!ParseKeyScript(options.keys, script, error)) return Refuse("--keys: " + error);
+  if (!ParseKeyScript(options.typeAhead, typeAhead, error)) return Refuse("--type-ahead: " + error);
+
+  std::unique_ptr<Host> host = OpenHost(options, std::move(script));
+  gHost = host.get();
+  StartMachine(*machine);
+  for (const KeyEvent& key : typeAhead) KeyboardEvent(key);
+  if (!options.driveFolder.empty()) SetDriveFolder(options.driveFolder);
+  SetCommandLine(options.commandLine);
+
+  int exitCode = 0;
+  try {
+    RunConverter();
+  } catch (const ProgramEnd& end) {
+    exitCode = end.exitCode;
+  }
+  std::fflush(stdout);
+  static QuietHost quiet;
+  gHost = &quiet;
+  host.reset();
+  return exitCode;
 }
