@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/converter_state.h"
+#include "draw/detect_display.h"
 #include "services/console.h"
 #include "services/errors.h"
 #include "services/files.h"
@@ -60,6 +61,7 @@ class AppFixture : public ::testing::Test {
   // Power on the named machine and, for an EGA or VGA, switch to the program's mode.
   void Start(const char* machine) {
     StartMachine(*FindMachine(machine));
+    ResetDisplayDetection();  // the detection keeps its answer for the run
     ResetConsole();
     ResetConverterState();
     previousHost = previousHost ? previousHost : gHost;

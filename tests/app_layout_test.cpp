@@ -140,6 +140,7 @@ TEST_F(LayoutTest, RefusalsPrintTheirLinesAndEnd) {
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.name);
+    Start("vga");  // the previous refusal ended the program and left the text screen
     host.echo.clear();
     host.pauses = 0;
     OpenSource(r.bytes);
@@ -160,6 +161,7 @@ TEST_F(LayoutTest, RefusalsPrintTheirLinesAndEnd) {
 TEST_F(LayoutTest, TooTallIsRefusedAtRow20InTheColourInForce) {
   for (int height : {260, 32767, 65535 + 1 + 300}) {
     SCOPED_TRACE(height);
+    Start("vga");  // the previous refusal ended the program and left the text screen
     host.echo.clear();
     SetTextColour(8);
     OpenSource(ts::Build4BitBmp(16, height, {}));

@@ -13,6 +13,7 @@ class StartupTest : public AppFixture {
  protected:
   void PowerOn(const char* machine) {
     StartMachine(*FindMachine(machine));
+    ResetDisplayDetection();  // the detection keeps its answer for the run
     ResetConsole();
     ResetConverterState();
   }

@@ -343,11 +343,13 @@ bool Decode4BitBmp(const std::vector<uint8_t>& file, DecodedBitmap& d, std::stri
   d.height = int32_t(GetLe32(file, 22));
   d.bitCount = GetLe16(file, 28);
   d.compression = GetLe16(file, 30);
-  if (d.width < 0 || d.width > 65535 || d.height < -65535 || d.height > 65535) return fail("size out of range");
-  d.rowBytes = (d.width * 4 + 31) / 32 * 4;
+  if (d.width < -65535 || d.width > 65535 || d.height < -65535 || d.height > 65535) return fail("size out of range");
+  // A width of 0 or less holds no pixels: the picture is empty.
+  const int columns = d.width > 0 ? d.width : 0;
+  d.rowBytes = (columns * 4 + 31) / 32 * 4;
   const int rows = d.height < 0 ? -d.height : d.height;
-  d.colours.assign(size_t(d.width) * size_t(rows), 0);
-  for (int fileRow = 0; fileRow < rows; ++fileRow) {
+  d.colours.assign(size_t(columns) * size_t(rows), 0);
+  for (int fileRow = 0; fileRow < rows && columns > 0; ++fileRow) {
     const int y = d.height < 0 ? fileRow : rows - 1 - fileRow;  // picture row, top first
     const size_t rowStart = size_t(uint32_t(d.dataOffset)) + size_t(fileRow) * size_t(d.rowBytes);
     for (int x = 0; x < d.width; ++x) {

@@ -110,8 +110,9 @@ struct DecodedBitmap {
   std::vector<uint8_t> colours;
   uint8_t At(int x, int y) const { return colours[size_t(y) * size_t(width) + size_t(x)]; }
 };
-// False when the file does not start with "BM", or the width or height lies outside 0..65535
-// in size. Header fields beyond the end of the file read as 0.
+// False when the file does not start with "BM", or the width or height lies outside
+// -65535..65535. A width of 0 or less decodes as an empty picture. Header fields beyond the end
+// of the file read as 0.
 bool Decode4BitBmp(const std::vector<uint8_t>& file, DecodedBitmap& decoded, std::string* error = nullptr);
 
 // Little-endian field access for tests that build or patch headers.
