@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -82,6 +83,10 @@ void TakeSnapshot(Snapshots& snapshots) {
   ReadShownScreen(*screen);
   PngColour palette[16];
   for (int n = 0; n < 16; ++n) palette[n] = {screen->rgb[n][0], screen->rgb[n][1], screen->rgb[n][2]};
+  if (snapshots.taken == 0) {
+    std::error_code ignored;  // a folder that cannot be made shows up as the write's error
+    std::filesystem::create_directories(snapshots.folder, ignored);
+  }
   char name[32];
   std::snprintf(name, sizeof name, "%04d.png", ++snapshots.taken);
   std::string error;

@@ -207,3 +207,13 @@ TEST(ShownPicture, ModesFillTheFourThreeAreaAtEveryScale) {
 }
 
 }  // namespace
+
+TEST(Snapshots, MissingFolderIsMadeAtTheFirstShot) {
+  ScratchFolder folder;
+  Snapshots shots{folder.path / "run" / "snaps"};
+  PaintTestScreen(0x12);
+  TakeSnapshot(shots);
+  EXPECT_FALSE(shots.failed);
+  ExpectSnapshotShowsScreen(folder.path / "run" / "snaps" / "0001.png", 480);
+  ResetAdapter(AdapterFamily::Vga);
+}
