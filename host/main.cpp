@@ -1,7 +1,10 @@
 // The quorvel program: the options, the machine it runs on, the host screen (a window where
 // there is a display, headless otherwise), then the converter until it ends.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <new>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,42 @@ std::unique_ptr<Host> OpenHost(const Options& options, std::vector<KeyEvent> scr
   return headless;
 }
 
+// The folders the options name: drive C: must be an existing folder (a mistyped --drive is
+// refused before the program starts, not reported as a DOS error); the screenshot folder is
+// made when it is missing.
+bool CheckFolders(const Options& options, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!options.driveFolder.empty() && !fs::is_directory(options.driveFolder, ec)) {
+    error = "--drive: no folder " + options.driveFolder;
+    return false;
+  }
+  if (!options.snapFolder.empty()) {
+    fs::create_directories(options.snapFolder, ec);
+    if (!fs::is_directory(options.snapFolder, ec)) {
+      error = "--snap-dir: cannot make the folder " + options.snapFolder;
+      return false;
+    }
+  }
+  return true;
+}
+
+// The converter until it ends; a lack of host memory anywhere in it is the program's error 7.
+int RunToTheEnd() {
+  try {
+    RunConverter();
+  } catch (const ProgramEnd& end) {
+    return end.exitCode;
+  } catch (const std::bad_alloc&) {
+    try {
+      FatalError(ErrorCode::OutOfMemory);
+    } catch (const ProgramEnd& end) {
+      return end.exitCode;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,6 +108,7 @@ int main(int argc, char** argv) {
   std::vector<KeyEvent> script, typeAhead;
   if (!ParseKeyScript(options.keys, script, error)) return Refuse("--keys: " + error);
   if (!ParseKeyScript(options.typeAhead, typeAhead, error)) return Refuse("--type-ahead: " + error);
+  if (!CheckFolders(options, error)) return Refuse(error);
 
   std::unique_ptr<Host> host = OpenHost(options, std::move(script));
   gHost = host.get();
@@ -77,12 +117,7 @@ int main(int argc, char** argv) {
   if (!options.driveFolder.empty()) SetDriveFolder(options.driveFolder);
   SetCommandLine(options.commandLine);
 
-  int exitCode = 0;
-  try {
-    RunConverter();
-  } catch (const ProgramEnd& end) {
-    exitCode = end.exitCode;
-  }
+  const int exitCode = RunToTheEnd();
   std::fflush(stdout);
   static QuietHost quiet;
   gHost = &quiet;

@@ -333,11 +333,77 @@ TEST(StartupRuns, MissingSourceIsReportedAndLeavesNoFile) {
   }
 }
 
-TEST(StartupRuns, NineLetterNameEndsWithError64) {
-  ts::ScratchDir dir("e2e-start");
-  const Outcome o = RunOn(dir, {}, "vga", {}, "ABCDEFGHI");
-  ExpectCleanEnd(o, 255);
-  EXPECT_NE((o.run.out + o.run.err).find("Error 64 occurred"), std::string::npos) << ts::Describe(o.run);
+// A source that cannot be opened or created at all ends the program with the error report.
+TEST(StartupRuns, SourceThatCannotBeOpenedEndsWithTheErrorReport) {
+  struct Case {
+    const char* name;  // the command line
+    bool readOnly;     // drive C: is a read-only folder
+    const char* error;
+  };
+  const Case cases[] = {
+      {"ABCDEFGHI", false, "Error 64 occurred"},  // nine letters before the extension
+      {"NODIR\\PIC", false, "Error 76 occurred"}, // a folder that does not exist
+      {"NOFILE", true, "Error 75 occurred"},      // the missing file cannot be created
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ts::ScratchDir dir("e2e-start");
+    fs::create_directories(dir / "drive");
+    if (c.readOnly)
+      fs::permissions(dir / "drive", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
+    const Outcome o = RunOn(dir, {}, "vga", {}, c.name);
+    ExpectCleanEnd(o, 255);
+    EXPECT_NE((o.run.out + o.run.err).find(c.error), std::string::npos) << ts::Describe(o.run);
+    EXPECT_EQ(o.run.err.find("NOT FOUND"), std::string::npos) << o.run.err;
+    EXPECT_TRUE(fs::is_empty(dir / "drive"));
+  }
+}
+
+// Options are checked before the program starts: usage and exit code 2 for anything unknown.
+TEST(OptionRuns, HelpAndRefusedOptions) {
+  ts::ScratchDir dir("e2e-options");
+  fs::create_directories(dir / "drive");
+  const std::string drive = (dir / "drive").string();
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string says;  // on standard error (standard output for --help)
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: quorvel"},
+      {{"--frobnicate", "PIC"}, 2, "unknown option --frobnicate"},
+      {{"--headless", "--keys", "{Bogus}", "PIC"}, 2, "unknown key name {Bogus}"},
+      {{"--headless", "--type-ahead", "{Nope}", "PIC"}, 2, "unknown key name {Nope}"},
+      {{"--headless", "--adapter", "sega", "PIC"}, 2, "unknown adapter 'sega'"},
+      {{"--headless", "--drive", (dir / "missing").string(), "PIC"}, 2, "--drive: no folder"},
+      {{"--headless", "--drive", drive, "--snap-dir", (dir / "drive" / "PIC").string(), "PIC"}, 2, "--snap-dir"},
+      {{"--headless", "--keys"}, 2, "--keys"},
+  };
+  ts::WriteBytes(dir / "drive" / "PIC", {1});  // a file where --snap-dir wants a folder
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1 % c.args.size()]);
+    const ts::RunResult r = ts::RunQuorvel(c.args, dir.path);
+    EXPECT_EQ(r.exitCode, c.exitCode) << ts::Describe(r);
+    const std::string& text = c.exitCode == 0 ? r.out : r.err;
+    EXPECT_NE(text.find(c.says), std::string::npos) << ts::Describe(r);
+    // The usage lists every option.
+    for (const char* option : {"--adapter", "--headless", "--snap-dir", "--keys", "--type-ahead", "--drive",
+                               "--scale", "--key-delay", "--help"})
+      EXPECT_NE(text.find(option), std::string::npos) << option;
+    EXPECT_EQ(ts::FilesIn(dir / "drive").size(), 1u);  // nothing made, nothing deleted
+    EXPECT_FALSE(fs::exists(dir / "PIC.BMP"));
+  }
+}
+
+// A missing screenshot folder is made.
+TEST(OptionRuns, SnapDirIsMadeWhenMissing) {
+  ts::ScratchDir dir("e2e-options");
+  const fs::path snaps = dir / "new" / "snaps";
+  const ts::RunResult r = ts::RunQuorvel({"--headless", "--snap-dir", snaps.string(), "--drive", dir.path.string(),
+                                          "--keys", "{Enter}"}, dir.path);
+  EXPECT_EQ(r.exitCode, 0) << ts::Describe(r);
+  EXPECT_FALSE(ts::Snapshots(snaps).empty());
 }
 
 TEST(StartupRuns, OtherDisplaysAreRefused) {
