@@ -50,6 +50,33 @@ void ExpectCleanEnd(const Outcome& o, int exitCode = 0) {
   EXPECT_FALSE(ts::HasSanitizerReport(o.run.err)) << o.run.err.substr(0, 3000);
 }
 
+// Where the text of one colour stands on a screenshot: the text rows (cells of `cell` scan
+// lines) holding that colour, its first and last column, and its pixel count.
+struct TextSpan {
+  std::vector<int> rows;
+  int firstColumn = 0, lastColumn = 0, pixels = 0;
+};
+TextSpan TextOf(const ts::Screenshot& s, uint8_t colour, int cell = 16) {
+  TextSpan t;
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x) {
+      if (s.At(x, y) != colour) continue;
+      const int row = y / cell + 1, column = x / 8 + 1;
+      if (t.rows.empty() || t.rows.back() != row) t.rows.push_back(row);
+      if (t.pixels++ == 0 || column < t.firstColumn) t.firstColumn = column;
+      t.lastColumn = std::max(t.lastColumn, column);
+    }
+  return t;
+}
+
+ts::Screenshot Shot(const fs::path& snaps, size_t index) {
+  const auto shots = ts::Snapshots(snaps);
+  ts::Screenshot s;
+  if (index < shots.size()) EXPECT_TRUE(ts::ReadIndexedPng(shots[index], s));
+  else ADD_FAILURE() << "no screenshot " << index + 1 << " of " << shots.size();
+  return s;
+}
+
 // The screen after the preview: the rectangle holds the decoded pixels, the caption stands
 // above it, the banner is on the bar, dark grey everywhere else (the prompt box's band apart).
 void ExpectPreviewScreen(const Outcome& o, const std::vector<uint8_t>& bytes, const std::string& adapter) {
@@ -179,6 +206,7 @@ TEST(RefusedToolBitmaps, EachIsRefusedWithTheSixteenColourLines) {
     const Outcome o = RunOn(dir, bytes, "vga");
     ExpectCleanEnd(o);
     EXPECT_NE(o.run.err.find(kNotSixteen + "\nThis program will not make a conversion."), std::string::npos) << o.run.err;
+    EXPECT_EQ(TextOf(Shot(dir / "snaps-vga", 0), 10).rows, (std::vector<int>{1, 2}));  // light green, at the top
     EXPECT_TRUE(fs::exists(dir / "drive" / "PIC.BMP"));
     EXPECT_FALSE(fs::exists(dir / "drive" / "PIC.QVL"));
   }
@@ -273,12 +301,29 @@ TEST(HandMadeBitmaps, TopDownRunLengthTruncatedAndTiny) {
 
 TEST(HandMadeBitmaps, TooTallAndTooWideAreRefused) {
   ts::ScratchDir dir("e2e-hand");
-  const Outcome tall = RunOn(dir, ts::Build4BitBmp(16, 260, {}), "vga");
-  ExpectCleanEnd(tall);
-  EXPECT_NE(tall.run.err.find(" IMAGE IS TOO TALL TO PROCESS"), std::string::npos) << tall.run.err;
+  // At row 20, column 12, in the colour in force: white after a name from the command line,
+  // dark grey after a typed one. The screenshot is the one of the pause.
+  struct Tall {
+    const char* name;
+    std::vector<std::string> keys;
+    size_t shot;
+    uint8_t colour;
+  };
+  for (const Tall& t : {Tall{"PIC", {}, 0, 15}, Tall{"", {"--keys", "PIC{Enter}"}, 1, 8}}) {
+    SCOPED_TRACE(t.colour);
+    const Outcome tall = RunOn(dir, ts::Build4BitBmp(16, 260, {}), "vga", t.keys, t.name);
+    ExpectCleanEnd(tall);
+    EXPECT_NE(tall.run.err.find(" IMAGE IS TOO TALL TO PROCESS\n"), std::string::npos) << tall.run.err;
+    const TextSpan text = TextOf(Shot(dir / "snaps-vga", t.shot), t.colour);
+    EXPECT_EQ(text.rows, std::vector<int>{20});
+    EXPECT_EQ(text.firstColumn, 13);  // column 12 holds the leading blank
+    EXPECT_EQ(text.lastColumn, 40);
+  }
   const Outcome wide = RunOn(dir, ts::Build4BitBmp(16400, 2, std::vector<uint8_t>(8200 * 2, 0x12)), "vga");
   ExpectCleanEnd(wide);
-  EXPECT_NE(wide.run.err.find("PIC.BMP Is TOO WIDE to process."), std::string::npos) << wide.run.err;
+  EXPECT_NE(wide.run.err.find("PIC.BMP Is TOO WIDE to process.\nThis program will not make a conversion."),
+            std::string::npos) << wide.run.err;
+  EXPECT_EQ(TextOf(Shot(dir / "snaps-vga", 0), 10).rows, (std::vector<int>{1, 2}));
 }
 
 // ---- Start-up ----
@@ -292,6 +337,16 @@ TEST(StartupRuns, NoNameShowsTheSyntaxScreenAndEndsSilently) {
     EXPECT_NE(o.run.err.find(line), std::string::npos) << line << "\n" << o.run.err;
   EXPECT_EQ(o.run.err.find("NOT FOUND"), std::string::npos);
   EXPECT_TRUE(ts::FilesIn(dir / "drive").empty());
+  // The screen at the prompt: light grey rows 3, 5, 7 and 8 (with the cursor mark), the
+  // command in light green on row 4.
+  const ts::Screenshot s = Shot(dir / "snaps-vga", 0);
+  const TextSpan grey = TextOf(s, 7), green = TextOf(s, 10);
+  EXPECT_EQ(grey.rows, (std::vector<int>{3, 5, 7, 8}));
+  EXPECT_EQ(grey.firstColumn, 2);
+  EXPECT_EQ(grey.lastColumn, 25);  // the cursor mark after "Enter a filename here: "
+  EXPECT_EQ(green.rows, std::vector<int>{4});
+  EXPECT_EQ(green.firstColumn, 5);
+  EXPECT_EQ(green.lastColumn, 4 + 17 - 1);
 }
 
 // Colour-10 pixels in a text row (16 scan lines at 640x480), from column 1 on.
