@@ -29,15 +29,20 @@ struct ScriptHost : Host {
     if (!keys.empty()) {
       KeyboardEvent(keys.front());
       keys.pop_front();
+      emptyPolls = 0;
       return;
     }
     if (hasDeadline) {
       if (int32_t(untilTick - ticks) > 0) ticks = untilTick;
       return;
     }
-    if (kind == WaitKind::KeyPoll) return;
+    // A poll of an empty buffer returns at once; a loop that only polls ends the run when no
+    // key is left to come, as the headless host ends it when the script is used up.
+    if (kind == WaitKind::KeyPoll && ++emptyPolls < kEmptyPollsToEnd) return;
     throw ProgramEnd{3};
   }
+  static constexpr int kEmptyPollsToEnd = 100000;
+  int emptyPolls = 0;
   uint32_t TimerTicks() override { return ticks; }
   void WaitBegins() override {}
   void DisplayModeChanging(uint8_t, uint8_t) override {}

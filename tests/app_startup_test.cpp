@@ -120,9 +120,8 @@ TEST_F(StartupTest, MainSequenceDrawsThePreviewAndGivesBackItsStorage) {
   PowerOn("vga");
   ts::WriteBytes(drive / "PIC.BMP", ts::Build4BitBmp(8, 2, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0}));
   SetCommandLine("pic");
-  // The run goes on to the command loop; with no keys the loop ends the run in any case.
-  const int code = EndsWith([] { RunConverter(); });
-  EXPECT_TRUE(code == 0 || code == 3) << code;
+  host.Type("\x1b");  // Esc, for the command loop the run goes on to
+  EXPECT_EQ(EndsWith([] { RunConverter(); }), 0);
   EXPECT_EQ(gState.SourceName, "PIC.BMP");
   EXPECT_EQ(gState.DisplayKind, 8);
   EXPECT_EQ(gState.BackgroundArray.size(), size_t(kBackgroundElements));
