@@ -125,7 +125,7 @@ void ExpectPreviewScreen(const Outcome& o, const std::vector<uint8_t>& bytes, co
 ts::Picture Pattern(int w, int h) { return ts::PatternPicture(w, h, unsigned(w * 7919 + h)); }
 
 struct ToolCase {
-  const char* tool;  // "magick", "ppmtobmp", "ppmtobmp-map"
+  const char* tool;  // "magick", "magick-palette", "ppmtobmp", "ppmtobmp-map"
   int width, height;
 };
 
@@ -141,6 +141,8 @@ TEST_P(ToolBitmaps, PreviewShowsExactlyTheBitmap) {
   const std::string tool = c.tool;
   if (tool == "magick") {
     ASSERT_TRUE(ts::ConvertWithImageMagick(dir / "in.ppm", {"-colors", "16"}, "BMP3:" + bmp.string(), &error)) << error;
+  } else if (tool == "magick-palette") {
+    ASSERT_TRUE(ts::ConvertWithImageMagick(dir / "in.ppm", {"-colors", "16", "-type", "Palette"}, "BMP3:" + bmp.string(), &error)) << error;
   } else if (tool == "ppmtobmp") {
     ASSERT_TRUE(ts::ConvertWithPpmtobmp(dir / "in.ppm", {"-bpp", "4", "-windows"}, bmp, &error)) << error;
   } else {
@@ -161,7 +163,8 @@ TEST_P(ToolBitmaps, PreviewShowsExactlyTheBitmap) {
 INSTANTIATE_TEST_SUITE_P(Sizes, ToolBitmaps,
                          ::testing::Values(ToolCase{"magick", 10, 4}, ToolCase{"magick", 33, 17},
                                            ToolCase{"magick", 312, 259}, ToolCase{"magick", 7, 161},
-                                           ToolCase{"magick", 400, 30}, ToolCase{"ppmtobmp", 95, 20},
+                                           ToolCase{"magick", 400, 30}, ToolCase{"magick-palette", 160, 160},
+                                           ToolCase{"ppmtobmp", 95, 20},
                                            ToolCase{"ppmtobmp", 100, 100}, ToolCase{"ppmtobmp", 1, 1},
                                            ToolCase{"ppmtobmp-map", 320, 200}, ToolCase{"ppmtobmp-map", 13, 259},
                                            ToolCase{"ppmtobmp-map", 640, 8}),
