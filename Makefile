@@ -24,6 +24,9 @@ test: build build-sanitize
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
 
+conformance: build
+	bash scripts/conformance $(BUILD)/quorvel-replay
+
 bench: build
 	$(BUILD)/quorvel_bench
 

@@ -1,0 +1,53 @@
+// The replay of an operation list: the same list of port, display memory and video BIOS
+// operations that a conformance program performs inside DOSBox, performed here on the emulated
+// adapter and video BIOS, giving the same logged bytes and plane dumps.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "services/machine.h"
+
+// Where the operation list's "program" lives in the emulated PC: the segment DOSBox loads the
+// conformance .COM programs at with their configuration, and the offsets the programs use for
+// their own font and their scratch buffer (ES:BP and ES:DX of the BIOS calls).
+constexpr uint16_t kReplayProgramSegment = 0x0191;
+constexpr uint16_t kReplayFontOffset = 0xC000;
+constexpr uint16_t kReplayScratchOffset = 0xD000;
+constexpr uint16_t kReplayScratchSize = 1024;
+
+// Operation codes of the list.
+namespace op {
+constexpr uint8_t kEnd = 0x00, kOut = 0x01, kRead = 0x02, kWrite = 0x03, kReadWrite = 0x04,
+                  kLogRead = 0x05, kNote = 0x06, kRect = 0x10, kCopy = 0x11, kLogRect = 0x12,
+                  kInt10 = 0x20, kScratch = 0x24, kLogScratch = 0x25, kFillScratch = 0x26,
+                  kPeek = 0x30, kIn = 0x31, kIndexed = 0x32, kAttribute = 0x33, kDac = 0x34,
+                  kDump = 0x40, kWait = 0x41;
+}
+
+// The program's font: glyph c, row r of 16.
+uint8_t ReplayFontByte(int c, int r);
+
+struct ReplayResult {
+  bool ok = false;
+  bool malformed = false;       // refused before anything ran
+  std::string error;            // why the list was refused or the run stopped
+  uint32_t operations = 0;      // operations performed, END included
+  std::vector<uint8_t> log;     // LOG.BIN
+  std::vector<uint8_t> planes;  // PLANES.BIN: 4 x 65536 bytes per dump, plane 0 first
+  bool dumped = false;          // a dump was performed (PLANES.BIN exists on the DOS side)
+};
+
+// The list's form: every operation known, its operands complete, END last and nothing after it.
+// Empty when well formed, else a message naming the byte where the list goes wrong.
+std::string CheckOperationList(std::span<const uint8_t> list);
+
+// Checks the list, starts the machine, places the program's font and scratch buffer and
+// performs the list. A malformed list is refused before anything runs.
+ReplayResult ReplayOperations(std::span<const uint8_t> list, const MachineProfile& machine);
+
+// The command `quorvel-replay OPS.BIN OUTDIR [--adapter vga|ega]`: exit code 0 when done, 2 for
+// a malformed list or wrong arguments, 1 when a file cannot be read or written.
+int ReplayCommand(int argc, char** argv);

@@ -1,0 +1,249 @@
+// The operation-list replay: malformed lists refused before anything runs, the bytes each
+// logging operation produces on small hand-made lists, the plane dump, and the command's files
+// and exit codes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/replay.h"
+#include "services/adapter.h"
+#include "services/memory.h"
+#include "test_support.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A list built operation by operation, little-endian words as on the DOS side.
+struct List {
+  Bytes b;
+  List& B(uint8_t v) { b.push_back(v); return *this; }
+  List& W(uint16_t v) { return B(uint8_t(v)).B(uint8_t(v >> 8)); }
+  List& Out(uint16_t port, uint8_t v) { return B(op::kOut).W(port).B(v); }
+  List& Gc(uint8_t index, uint8_t v) { return Out(kGcIndexPort, index).Out(kGcDataPort, v); }
+  List& Seq(uint8_t index, uint8_t v) { return Out(kSeqIndexPort, index).Out(kSeqDataPort, v); }
+  List& Read(uint16_t a) { return B(op::kRead).W(a); }
+  List& Write(uint16_t a, uint8_t v) { return B(op::kWrite).W(a).B(v); }
+  List& ReadWrite(uint16_t a, uint8_t v) { return B(op::kReadWrite).W(a).B(v); }
+  List& LogRead(uint16_t a) { return B(op::kLogRead).W(a); }
+  List& Rect(uint16_t a, uint8_t w, uint16_t h, uint8_t v, uint8_t flags) {
+    return B(op::kRect).W(a).B(w).W(h).B(v).B(flags);
+  }
+  List& Copy(uint16_t src, uint16_t dst, uint8_t w, uint16_t h) { return B(op::kCopy).W(src).W(dst).B(w).W(h); }
+  List& LogRect(uint16_t a, uint8_t w, uint16_t h) { return B(op::kLogRect).W(a).B(w).W(h); }
+  List& Int10(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint8_t flags) {
+    return B(op::kInt10).W(ax).W(bx).W(cx).W(dx).B(flags);
+  }
+  List& Peek(uint16_t seg, uint16_t off, uint8_t n) { return B(op::kPeek).W(seg).W(off).B(n); }
+  List& End() { return B(op::kEnd); }
+};
+
+Bytes Run(const Bytes& list, const char* machine = "vga") {
+  const ReplayResult r = ReplayOperations(list, *FindMachine(machine));
+  EXPECT_TRUE(r.ok) << r.error;
+  return r.log;
+}
+
+struct Malformed {
+  const char* name;
+  Bytes list;
+  const char* message;
+};
+
+TEST(ReplayParse, MalformedListsAreRefusedBeforeAnythingRuns) {
+  const Malformed cases[] = {
+      {"empty", {}, "no END"},
+      {"no END", {0x02, 0x00, 0x00}, "no END"},
+      {"unknown code", {0x07}, "unknown operation 07h at byte 0"},
+      {"unknown after a good one", {0x31, 0xCE, 0x03, 0x42, 0x00}, "unknown operation 42h at byte 3"},
+      {"OUT cut short", {0x01, 0xCE, 0x03}, "operation 01h at byte 0 is cut short: it needs 3 operand bytes, 2 are left"},
+      {"RECT cut short", {0x10, 0, 0, 4, 1, 0, 7}, "operation 10h at byte 0 is cut short"},
+      {"INT 10h cut short", {0x20, 0x00, 0x1A, 0, 0, 0, 0, 0, 0}, "operation 20h at byte 0 is cut short"},
+      {"NOTE longer than the list", {0x06, 5, 'a', 'b', 0x00}, "operation 06h at byte 0 is cut short: it needs 6"},
+      {"scratch copy without its count", {0x24}, "operation 24h at byte 0 is cut short"},
+      {"scratch bytes missing", {0x24, 3, 1, 2}, "cut short"},
+      {"bytes after END", {0x00, 0x00}, "1 bytes follow the END operation at byte 0"},
+      {"WAIT cut short", {0x41, 0x01}, "operation 41h at byte 0 is cut short"},
+  };
+  for (const Malformed& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetAdapter(AdapterFamily::Vga);
+    SetPlaneByte(0, 5, 0x77);
+    const ReplayResult r = ReplayOperations(c.list, *FindMachine("vga"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.malformed);
+    EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
+    EXPECT_EQ(CheckOperationList(c.list), r.error);
+    EXPECT_TRUE(r.log.empty());
+    EXPECT_EQ(PlaneByte(0, 5), 0x77) << "the machine was started for a refused list";
+  }
+}
+
+TEST(ReplayParse, WellFormedListsAreAccepted) {
+  List l;
+  l.B(op::kNote).B(3).B('a').B('b').B('c').B(op::kScratch).B(0).B(op::kWait).W(0).B(op::kDump).End();
+  EXPECT_EQ(CheckOperationList(l.b), "");
+  const ReplayResult r = ReplayOperations(l.b, *FindMachine("vga"));
+  EXPECT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.operations, 5u);
+  EXPECT_TRUE(r.dumped);
+}
+
+// Distinct bytes in each plane at one offset, through the map mask.
+List& Seed(List& l, uint16_t a, uint8_t p0, uint8_t p1, uint8_t p2, uint8_t p3) {
+  const uint8_t bytes[4] = {p0, p1, p2, p3};
+  for (int p = 0; p < 4; ++p) l.Seq(kSeqMapMask, uint8_t(1 << p)).Write(a, bytes[p]);
+  return l.Seq(kSeqMapMask, 0x0F);
+}
+
+TEST(ReplayOps, DisplayReadsWritesAndLatches) {
+  List l;
+  l.Int10(0x0012, 0, 0, 0, 0);
+  Seed(l, 100, 0x13, 0x26, 0x4C, 0x98);
+  // Read map select 2 logs plane 2; a write with bit mask 0Fh after the read keeps the high
+  // nibble of each plane from the latches.
+  l.Gc(kGcReadMapSelect, 2).LogRead(100);
+  l.Gc(kGcBitMask, 0x0F).ReadWrite(100, 0x05).Gc(kGcBitMask, 0xFF);
+  for (uint8_t p = 0; p < 4; ++p) l.Gc(kGcReadMapSelect, p).LogRead(100);
+  // Stale latches: the last read was offset 100; a write mode 1 write elsewhere copies them.
+  l.Gc(kGcMode, 1).Write(200, 0).Gc(kGcMode, 0);
+  l.Gc(kGcReadMapSelect, 3).LogRead(200);
+  // Read mode 1: colour compare 5 with don't care 0Fh at offset 100 (after the write: planes
+  // 15h 25h 45h 95h, so pixels of colour 5 where bits 0 and 2 set and 1 and 3 clear).
+  l.Gc(kGcColourCompare, 5).Gc(kGcMode, 8).LogRead(100).Gc(kGcMode, 0);
+  l.End();
+  const Bytes log = Run(l.b);
+  const uint8_t planes[4] = {0x15, 0x25, 0x45, 0x95};
+  uint8_t compare = 0;
+  for (int bit = 0; bit < 8; ++bit) {
+    int colour = 0;
+    for (int p = 0; p < 4; ++p) colour |= (planes[p] >> bit & 1) << p;
+    if (colour == 5) compare |= uint8_t(1 << bit);
+  }
+  EXPECT_EQ(log, (Bytes{0x4C, 0x15, 0x25, 0x45, 0x95, 0x95, compare}));
+  EXPECT_EQ(PlaneByte(0, 200), 0x15);
+}
+
+TEST(ReplayOps, RectanglesCopiesAndTheirLogs) {
+  List l;
+  l.Int10(0x0012, 0, 0, 0, 0);
+  l.Rect(0, 3, 2, 0x10, 2);           // values 10h 11h 12h in two rows
+  l.Rect(160, 2, 1, 0x40, 0);         // the same value
+  l.Gc(kGcMode, 2).Gc(kGcBitMask, 0x80).Rect(240, 2, 1, 0x09, 1).Gc(kGcMode, 0).Gc(kGcBitMask, 0xFF);
+  l.Gc(kGcMode, 1).Copy(0, 320, 3, 2).Gc(kGcMode, 0);
+  l.LogRect(0, 3, 2).LogRect(160, 2, 1).LogRect(320, 3, 2);
+  l.Gc(kGcReadMapSelect, 3).LogRect(240, 2, 1).Gc(kGcReadMapSelect, 1).LogRect(240, 1, 1);
+  l.End();
+  EXPECT_EQ(Run(l.b), (Bytes{0x10, 0x11, 0x12, 0x10, 0x11, 0x12, 0x40, 0x40, 0x10, 0x11, 0x12, 0x10, 0x11,
+                             0x12, 0x80, 0x80, 0x00}));
+}
+
+TEST(ReplayOps, PortsPaletteAndDac) {
+  List l;
+  l.Int10(0x0012, 0, 0, 0, 0);
+  l.Gc(kGcBitMask, 0x3C).B(op::kIn).W(kGcIndexPort).B(op::kIndexed).W(kGcIndexPort).B(kGcBitMask);
+  l.Gc(kGcBitMask, 0xFF);
+  // Palette register 6 as the mode set leaves it (op 33h ends with the flip-flop at the index),
+  // then set through the flip-flop and read back.
+  l.B(op::kAttribute).B(6).Out(kAttrPort, 0x06).Out(kAttrPort, 0x2A).Out(kAttrPort, 0x20);
+  l.B(op::kAttribute).B(6);
+  l.Out(kDacWriteIndexPort, 0x20).Out(kDacDataPort, 1).Out(kDacDataPort, 2).Out(kDacDataPort, 3)
+      .Out(kDacDataPort, 0x3F).Out(kDacDataPort, 0x7F).Out(kDacDataPort, 0);
+  l.B(op::kDac).B(0x20).B(2);
+  l.End();
+  EXPECT_EQ(Run(l.b), (Bytes{kGcBitMask, 0x3C, 0x14, 0x2A, 1, 2, 3, 0x3F, 0x3F, 0}));
+  // On the EGA those registers cannot be read: every read answers FFh.
+  EXPECT_EQ(Run(l.b, "ega"), Bytes(10, 0xFF));
+}
+
+TEST(ReplayOps, ScratchFontPeekAndBiosCalls) {
+  List l;
+  l.Int10(0x0012, 0, 0, 0, 0);
+  l.Peek(kReplayProgramSegment, uint16_t(kReplayFontOffset + 16 * 0x41), 16);
+  l.B(op::kScratch).B(3).B(7).B(8).B(9).B(op::kFillScratch).B(0xEE).B(2).B(op::kLogScratch).B(4);
+  // AX=1121h installs the font at ES:BP (flag 2) as vector 43h; AX=1017h reads DAC 1 and 2
+  // into ES:DX (flag 4); AX=1A00h logs its registers (flag 1).
+  l.Int10(0x1121, 0, 16, 30, 2).Peek(0, kGraphicsFontVector, 4);
+  l.Int10(0x1017, 1, 2, 0, 4).B(op::kLogScratch).B(6);
+  l.Int10(0x1A00, 0, 0, 0, 1);
+  l.Peek(kBiosDataSegment, kBiosTimerCount, 2).B(op::kWait).W(18).Peek(kBiosDataSegment, kBiosTimerCount, 2);
+  l.End();
+  const Bytes log = Run(l.b);
+  Bytes want;
+  for (int r = 0; r < 16; ++r) want.push_back(ReplayFontByte(0x41, r));
+  for (uint8_t b : {0xEE, 0xEE, 0x09, 0x00}) want.push_back(b);
+  for (uint8_t b : {uint8_t(kReplayFontOffset), uint8_t(kReplayFontOffset >> 8), uint8_t(kReplayProgramSegment),
+                    uint8_t(kReplayProgramSegment >> 8)})
+    want.push_back(b);
+  for (uint8_t b : {0, 0, 42, 0, 42, 0}) want.push_back(b);  // the mode's DAC 1 and 2
+  for (uint8_t b : {0x1A, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00}) want.push_back(b);
+  ASSERT_EQ(log.size(), want.size() + 4);
+  EXPECT_EQ(Bytes(log.begin(), log.begin() + long(want.size())), want);
+  const uint16_t before = uint16_t(log[want.size()] | log[want.size() + 1] << 8);
+  const uint16_t after = uint16_t(log[want.size() + 2] | log[want.size() + 3] << 8);
+  EXPECT_EQ(uint16_t(after - before), 18);
+  // The font bytes follow their formula at the rows that are not fixed.
+  EXPECT_EQ(ReplayFontByte(0x41, 0), 0xFF);
+  EXPECT_EQ(ReplayFontByte(0x41, 15), 0x01);
+  EXPECT_EQ(ReplayFontByte(0x41, 3), uint8_t((0x41 * 0x25) ^ (3 * 0x49) ^ ((0x41 + 3) << 3)));
+}
+
+TEST(ReplayOps, DumpReadsEachPlaneAndLeavesTheReadRegisters) {
+  List l;
+  l.Int10(0x0012, 0, 0, 0, 0);
+  Seed(l, 0, 0x01, 0x02, 0x04, 0x08);
+  Seed(l, 0xFFFF, 0x10, 0x20, 0x40, 0x80);
+  l.Gc(kGcMode, 8).B(op::kDump).B(op::kDump);
+  l.B(op::kIndexed).W(kGcIndexPort).B(kGcMode).B(op::kIndexed).W(kGcIndexPort).B(kGcReadMapSelect);
+  l.Gc(kGcMode, 1).Write(5, 0).Gc(kGcReadMapSelect, 2).LogRead(5);
+  l.End();
+  const ReplayResult r = ReplayOperations(l.b, *FindMachine("vga"));
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.planes.size(), 2u * 4 * 65536);
+  for (int p = 0; p < 4; ++p) {
+    EXPECT_EQ(r.planes[size_t(p) * 65536], 1 << p);
+    EXPECT_EQ(r.planes[size_t(p) * 65536 + 0xFFFF], 0x10 << p);
+    EXPECT_EQ(r.planes[4 * 65536 + size_t(p) * 65536 + 1], 0);
+  }
+  // Read mode 0 and read map 3 remain, and the latches hold the last byte read (offset FFFFh).
+  EXPECT_EQ(r.log, (Bytes{0x00, 0x03, 0x40}));
+}
+
+TEST(ReplayCommand, FilesAndExitCodes) {
+  test_support::ScratchDir dir("replay");
+  const std::string tool = QUORVEL_REPLAY_BINARY;
+  List good;
+  good.Int10(0x0010, 0, 0, 0, 0).LogRead(0).B(op::kDump).End();
+  test_support::WriteBytes(dir / "OPS.BIN", good.b);
+  auto r = test_support::RunCommand(tool, {(dir / "OPS.BIN").string(), (dir / "out").string(), "--adapter", "ega"});
+  EXPECT_EQ(r.exitCode, 0) << test_support::Describe(r);
+  EXPECT_EQ(test_support::ReadBytes(dir / "out" / "LOG.BIN"), Bytes{0});
+  EXPECT_EQ(std::filesystem::file_size(dir / "out" / "PLANES.BIN"), 4u * 65536);
+
+  // Without a dump there is no PLANES.BIN, not even one left from an earlier run.
+  List noDump;
+  noDump.LogRead(0).End();
+  test_support::WriteBytes(dir / "OPS.BIN", noDump.b);
+  r = test_support::RunCommand(tool, {(dir / "OPS.BIN").string(), (dir / "out").string()});
+  EXPECT_EQ(r.exitCode, 0) << test_support::Describe(r);
+  EXPECT_FALSE(std::filesystem::exists(dir / "out" / "PLANES.BIN"));
+
+  test_support::WriteBytes(dir / "BAD.BIN", Bytes{0x01, 0xCE});
+  r = test_support::RunCommand(tool, {(dir / "BAD.BIN").string(), (dir / "bad").string()});
+  EXPECT_EQ(r.exitCode, 2) << test_support::Describe(r);
+  EXPECT_NE(r.err.find("operation 01h at byte 0 is cut short"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "bad" / "LOG.BIN"));
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{(dir / "OPS.BIN").string()},
+        {(dir / "OPS.BIN").string(), (dir / "o").string(), "--adapter", "cga"},
+        {(dir / "OPS.BIN").string(), (dir / "o").string(), "--frobnicate"}}) {
+    r = test_support::RunCommand(tool, args);
+    EXPECT_EQ(r.exitCode, 2) << test_support::Describe(r);
+    EXPECT_NE(r.err.find("usage: quorvel-replay"), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
