@@ -40,7 +40,7 @@ struct List {
   List& End() { return B(op::kEnd); }
 };
 
-Bytes Run(const Bytes& list, const char* machine = "vga") {
+Bytes Replayed(const Bytes& list, const char* machine = "vga") {
   const ReplayResult r = ReplayOperations(list, *FindMachine(machine));
   EXPECT_TRUE(r.ok) << r.error;
   return r.log;
@@ -114,7 +114,7 @@ TEST(ReplayOps, DisplayReadsWritesAndLatches) {
   // 15h 25h 45h 95h, so pixels of colour 5 where bits 0 and 2 set and 1 and 3 clear).
   l.Gc(kGcColourCompare, 5).Gc(kGcMode, 8).LogRead(100).Gc(kGcMode, 0);
   l.End();
-  const Bytes log = Run(l.b);
+  const Bytes log = Replayed(l.b);
   const uint8_t planes[4] = {0x15, 0x25, 0x45, 0x95};
   uint8_t compare = 0;
   for (int bit = 0; bit < 8; ++bit) {
@@ -136,7 +136,7 @@ TEST(ReplayOps, RectanglesCopiesAndTheirLogs) {
   l.LogRect(0, 3, 2).LogRect(160, 2, 1).LogRect(320, 3, 2);
   l.Gc(kGcReadMapSelect, 3).LogRect(240, 2, 1).Gc(kGcReadMapSelect, 1).LogRect(240, 1, 1);
   l.End();
-  EXPECT_EQ(Run(l.b), (Bytes{0x10, 0x11, 0x12, 0x10, 0x11, 0x12, 0x40, 0x40, 0x10, 0x11, 0x12, 0x10, 0x11,
+  EXPECT_EQ(Replayed(l.b), (Bytes{0x10, 0x11, 0x12, 0x10, 0x11, 0x12, 0x40, 0x40, 0x10, 0x11, 0x12, 0x10, 0x11,
                              0x12, 0x80, 0x80, 0x00}));
 }
 
@@ -153,9 +153,9 @@ TEST(ReplayOps, PortsPaletteAndDac) {
       .Out(kDacDataPort, 0x3F).Out(kDacDataPort, 0x7F).Out(kDacDataPort, 0);
   l.B(op::kDac).B(0x20).B(2);
   l.End();
-  EXPECT_EQ(Run(l.b), (Bytes{kGcBitMask, 0x3C, 0x14, 0x2A, 1, 2, 3, 0x3F, 0x3F, 0}));
+  EXPECT_EQ(Replayed(l.b), (Bytes{kGcBitMask, 0x3C, 0x14, 0x2A, 1, 2, 3, 0x3F, 0x3F, 0}));
   // On the EGA those registers cannot be read: every read answers FFh.
-  EXPECT_EQ(Run(l.b, "ega"), Bytes(10, 0xFF));
+  EXPECT_EQ(Replayed(l.b, "ega"), Bytes(10, 0xFF));
 }
 
 TEST(ReplayOps, ScratchFontPeekAndBiosCalls) {
@@ -170,7 +170,7 @@ TEST(ReplayOps, ScratchFontPeekAndBiosCalls) {
   l.Int10(0x1A00, 0, 0, 0, 1);
   l.Peek(kBiosDataSegment, kBiosTimerCount, 2).B(op::kWait).W(18).Peek(kBiosDataSegment, kBiosTimerCount, 2);
   l.End();
-  const Bytes log = Run(l.b);
+  const Bytes log = Replayed(l.b);
   Bytes want;
   for (int r = 0; r < 16; ++r) want.push_back(ReplayFontByte(0x41, r));
   for (uint8_t b : {0xEE, 0xEE, 0x09, 0x00}) want.push_back(b);
