@@ -152,9 +152,10 @@ void SetMode(uint8_t requested, bool tellHost) {
       WriteAttributeRegister(0x14, 0x00);
       OutPortByte(0x3C6, 0xFF);
       // DAC 0 to 63: the EGA's 64 colours (bits 0-2 blue, green, red at 2/3, bits 3-5 at 1/3).
-      for (int i = 0; i < 256; ++i) {
+      // The 16-colour modes use no other entry, and the BIOS leaves entries 64 to 255 as they are.
+      for (int i = 0; i < 64; ++i) {
         auto level = [i](int strong, int weak) {
-          return i < 64 ? uint8_t(((i >> strong) & 1) * 42 + ((i >> weak) & 1) * 21) : uint8_t(0);
+          return uint8_t(((i >> strong) & 1) * 42 + ((i >> weak) & 1) * 21);
         };
         WriteDacEntry(uint8_t(i), level(2, 5), level(1, 4), level(0, 3));
       }

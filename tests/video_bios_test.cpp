@@ -105,6 +105,24 @@ TEST_F(VideoBios, ModeSwitchOf640x480) {
   EXPECT_EQ(host_.modeChanges[0], std::make_pair(kTextMode, kMode640x480));
 }
 
+// The mode switch loads the EGA's 64 colours into DAC entries 0 to 63, whatever they held, and
+// leaves the entries above them to the program that set them.
+TEST_F(VideoBios, ModeSwitchLoadsTheFirst64DacEntriesOnly) {
+  for (uint8_t mode : {kMode640x480, kMode640x350}) {
+    for (uint8_t index : {uint8_t(0x05), uint8_t(0x3F), uint8_t(0x40), uint8_t(0xC8), uint8_t(0xFF)}) {
+      OutPortByte(kDacWriteIndexPort, index);
+      for (uint8_t v : {7, 8, 9}) OutPortByte(kDacDataPort, v);
+    }
+    Registers r;
+    r.ax = mode;
+    VideoBiosInt10(r);
+    EXPECT_EQ(DacViaPorts(0x05), (std::array<uint8_t, 3>{42, 0, 42})) << int(mode);
+    EXPECT_EQ(DacViaPorts(0x3F), (std::array<uint8_t, 3>{63, 63, 63})) << int(mode);
+    for (uint8_t index : {uint8_t(0x40), uint8_t(0xC8), uint8_t(0xFF)})
+      EXPECT_EQ(DacViaPorts(index), (std::array<uint8_t, 3>{7, 8, 9})) << int(mode) << " " << int(index);
+  }
+}
+
 TEST_F(VideoBios, ModeSwitchOf640x350OnVgaAndEga) {
   const uint8_t palette[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
                                0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
