@@ -63,6 +63,36 @@ oplist:
         OP_INT10 1012h, 0F0h, 5, 0, 4
         OP_DAC 0F0h, 5
 
+        OP_NOTE "palette registers written through 3C0h: index, data, index, data"
+        OP_ATTR 0
+        OP_OUT 3C0h, 03h
+        OP_OUT 3C0h, 11h
+        OP_OUT 3C0h, 04h
+        OP_OUT 3C0h, 22h
+        OP_OUT 3C0h, 20h
+        OP_ATTR 3
+        OP_ATTR 4
+        OP_NOTE "DAC registers written through 3C8h and 3C9h, 6 bits kept"
+        OP_OUT 3C8h, 40h
+%assign k 0
+%rep 7
+        OP_OUT 3C9h, (k * 29h + 7) & 0FFh
+%assign k k + 1
+%endrep
+        OP_IN 3C8h
+        OP_IN 3C7h
+        OP_IN 3C6h
+        OP_DAC 40h, 3
+        OP_IN 3C7h
+        OP_NOTE "a DAC read left in the middle of an entry, then a write"
+        OP_OUT 3C7h, 40h
+        OP_IN 3C9h
+        OP_OUT 3C8h, 42h
+        OP_OUT 3C9h, 3Fh
+        OP_OUT 3C9h, 00h
+        OP_OUT 3C9h, 15h
+        OP_DAC 41h, 2
+
         OP_NOTE "the mode switch again restores the palette and the DAC"
         OP_INT10 MODE, 0, 0, 0, 1
         BIOS_DATA
