@@ -85,7 +85,8 @@ void TextScreenMove(int row, int column) {
   } else if (row == fromRow && column >= fromColumn) {
     moves.assign(size_t(column - fromColumn), ' ');
   } else {
-    moves = "\n" + std::string(size_t(column - 1), ' ');
+    moves.assign(1, '\n');
+    moves.append(size_t(column - 1), ' ');
   }
   if (!moves.empty()) gHost->TextScreenWrite(moves);
 }
@@ -294,8 +295,9 @@ void Pause(int32_t seconds) {
 void Beep() { gHost->Bell(); }
 
 std::string NumberText(int32_t value) {
-  if (value < 0) return std::to_string(int64_t(value));
-  return " " + std::to_string(value);
+  std::string text(value < 0 ? "" : " ");
+  text.append(std::to_string(value));
+  return text;
 }
 
 void ResetConsole() {

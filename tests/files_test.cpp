@@ -263,7 +263,9 @@ TEST_F(FilesTest, NoFreeHostHandleIsError67) {
   ErrorCode last = ErrorCode::None;
   int opened = 0;
   for (int n = 1; n <= 10 && last == ErrorCode::None; ++n) {
-    last = TryOpenBinary("F" + std::to_string(n) + ".BIN", n);
+    std::string name = "F";
+    name.append(std::to_string(n)).append(".BIN");
+    last = TryOpenBinary(name, n);
     if (last == ErrorCode::None) ++opened;
   }
   CloseAllFiles();
