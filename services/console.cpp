@@ -114,10 +114,12 @@ void EraseLastCharacter() {
   }
 }
 
-[[noreturn]] void BreakLineInput() {
+// The typed part of the line stays on the screen, "*Break*" follows it.
+[[noreturn]] void BreakLineInput(const std::string& typed) {
   FlushKeyboardBuffer();
   ClearBreak();
   gConsole.quietEcho = false;
+  if (InGraphicsMode()) gHost->GraphicsTextEcho(typed);
   PrintText("*Break*");
   EndWithKeyPrompt(0);
 }
@@ -130,7 +132,7 @@ std::string ReadLine(bool& waitAnnounced) {
   while (true) {
     if (BreakPending()) {
       ToggleMark();
-      BreakLineInput();
+      BreakLineInput(line);
     }
     std::optional<BufferedKey> key = TakeBufferedKey();
     if (!key) {
@@ -243,11 +245,11 @@ void PrintLine(std::string_view text, std::source_location where) {
 
 void StartNewRow() { NewRow(); }
 
-std::string InputField(std::string_view prompt) {
+std::string InputField(std::string_view prompt, std::source_location where) {
   gConsole.pollWaiting = false;
   bool waitAnnounced = false;
   while (true) {
-    PrintText(prompt);
+    PrintText(prompt, where);
     std::string line = ReadLine(waitAnnounced);
     std::string field;
     if (TakeField(line, field)) return field;

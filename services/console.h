@@ -29,7 +29,7 @@ void PrintLine(std::string_view text, std::source_location where = std::source_l
 void StartNewRow();
 // The prompt, then one string field of a line typed by the user (at most 255 characters).
 // Ctrl+Break ends the program (exit code 0) as soon as the input waits for a key.
-std::string InputField(std::string_view prompt);
+std::string InputField(std::string_view prompt, std::source_location where = std::source_location::current());
 // "" when no key waits; one byte for a key with a character; 0 and the scan code otherwise.
 // Returns at once; an empty poll tells the host that the program waits.
 std::string PollKey();

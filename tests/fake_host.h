@@ -32,6 +32,7 @@ struct FakeHost : Host {
   std::string graphicsEcho;     // everything echoed from the graphics screen
   std::vector<std::pair<uint8_t, uint8_t>> modeChanges;
   std::function<void(WaitKind)> onWait;  // called at the start of every wait
+  std::function<void(uint8_t, uint8_t)> onModeChange;  // called before every mode switch
 
   void AwaitInput(WaitKind kind, bool hasDeadline, uint32_t untilTick) override {
     waits.push_back({kind, hasDeadline, untilTick, ticks});
@@ -53,7 +54,10 @@ struct FakeHost : Host {
   }
   uint32_t TimerTicks() override { return ticks; }
   void WaitBegins() override { ++waitBegins; }
-  void DisplayModeChanging(uint8_t from, uint8_t to) override { modeChanges.push_back({from, to}); }
+  void DisplayModeChanging(uint8_t from, uint8_t to) override {
+    modeChanges.push_back({from, to});
+    if (onModeChange) onModeChange(from, to);
+  }
   void Bell() override { ++bells; }
   void TextScreenWrite(std::string_view bytes) override { textScreen.append(bytes); }
   void TextScreenClear() override { ++textClears; }
