@@ -28,6 +28,7 @@ struct ConsoleState {
   std::string commandLine;
   std::string pending;    // text printed but not yet handed to the host
   bool quietEcho = false; // the line input echoes its line once, at Enter
+  bool echoLineOpen = false;  // text echoed from the graphics screen since the last line end
   bool pollWaiting = false;  // an empty poll has told the host that the program waits
 };
 ConsoleState gConsole;
@@ -39,6 +40,21 @@ void MoveCursor(int row, int column) { BiosSetCursor(uint8_t(row - 1), uint8_t(c
 // The last row that printing scrolls: the bottom row of a graphics screen lies outside it.
 int WindowBottom() { return InGraphicsMode() ? TextRows() - 1 : TextRows(); }
 
+// The echo of the graphics screen holds the lines printed there, one text line per printed
+// line: cursor moves and empty rows add nothing, a line ends where its row ends or the
+// cursor leaves it.
+void Echo(std::string_view text) {
+  if (text.empty()) return;
+  gHost->GraphicsTextEcho(text);
+  gConsole.echoLineOpen = true;
+}
+
+void EndEchoLine() {
+  if (!gConsole.echoLineOpen) return;
+  gHost->GraphicsTextEcho("\n");
+  gConsole.echoLineOpen = false;
+}
+
 // Printed text goes to the host in pieces: the text screen is the host's console; what is
 // drawn on the graphics screen is echoed so that a headless run can show it.
 void FlushPending() {
@@ -46,7 +62,7 @@ void FlushPending() {
   if (!InGraphicsMode()) {
     gHost->TextScreenWrite(gConsole.pending);
   } else if (!gConsole.quietEcho) {
-    gHost->GraphicsTextEcho(gConsole.pending);
+    Echo(gConsole.pending);
   }
   gConsole.pending.clear();
 }
@@ -54,8 +70,14 @@ void FlushPending() {
 void NewRow() {
   int row = CursorRow();
   int bottom = WindowBottom();
-  gConsole.pending += '\n';
-  FlushPending();
+  if (InGraphicsMode()) {
+    FlushPending();
+    // The line input's line may run over several rows: it is echoed as one line.
+    if (!gConsole.quietEcho) EndEchoLine();
+  } else {
+    gConsole.pending += '\n';
+    FlushPending();
+  }
   if (row < bottom) {
     MoveCursor(row + 1, 1);
     return;
@@ -119,7 +141,7 @@ void EraseLastCharacter() {
   FlushKeyboardBuffer();
   ClearBreak();
   gConsole.quietEcho = false;
-  if (InGraphicsMode()) gHost->GraphicsTextEcho(typed);
+  if (InGraphicsMode()) Echo(typed);
   PrintText("*Break*");
   EndWithKeyPrompt(0);
 }
@@ -150,7 +172,7 @@ std::string ReadLine(bool& waitAnnounced) {
       ToggleMark();
       gConsole.pending.clear();
       gConsole.quietEcho = false;
-      if (InGraphicsMode()) gHost->GraphicsTextEcho(line);
+      if (InGraphicsMode()) Echo(line);
       NewRow();
       return line;
     } else if (c == kBackspace) {
@@ -219,7 +241,11 @@ std::string CommandTail() {
 void SetTextPosition(int16_t row, int16_t column, std::source_location where) {
   if (row < 1 || row > TextRows() || column < 1 || column > kColumns) FatalError(ErrorCode::IllegalFunctionCall, where);
   FlushPending();
-  if (!InGraphicsMode()) TextScreenMove(row, column);
+  if (!InGraphicsMode()) {
+    TextScreenMove(row, column);
+  } else if (row != CursorRow() || column != CursorColumn()) {
+    EndEchoLine();
+  }
   MoveCursor(row, column);
 }
 

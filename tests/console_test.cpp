@@ -212,6 +212,21 @@ TEST_F(Console, PrintingGoesToTheTextScreenOrIsEchoedFromTheGraphicsScreen) {
   EXPECT_TRUE(RowShows(1, 1, "NOFILE.BMP SOURCE", 10));
   EXPECT_EQ(host().graphicsEcho, "NOFILE.BMP SOURCE FILE NOT FOUND\n");
   EXPECT_EQ(host().textScreen, "ON TEXT\n");
+  // One echo line per printed line: a cursor move ends a line, empty rows add nothing.
+  host().graphicsEcho.clear();
+  SetTextPosition(20, 12);
+  PrintText("A");
+  SetTextPosition(20, 13);  // where the cursor stands already: the line goes on
+  PrintText("B");
+  SetTextPosition(3, 1);
+  PrintText("C");
+  PrintLine("");
+  PrintLine("");
+  StartNewRow();
+  PrintText("D");
+  SetTextPosition(1, 1);
+  EXPECT_EQ(host().graphicsEcho, "AB\nC\nD\n");
+  EXPECT_EQ(host().textScreen, "ON TEXT\n");
 }
 
 // ---- The line input ----
