@@ -204,18 +204,6 @@ bool IsOpenFile(const struct stat& target) {
   return false;
 }
 
-ErrorCode WriteAll(int handle, const uint8_t* data, uint32_t count) {
-  uint32_t done = 0;
-  while (done < count) {
-    ssize_t n = ::write(handle, data + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return FileErrorFromHost(errno, HostFileCall::Write);
-    if (n == 0) return ErrorCode::DiskFull;
-    done += uint32_t(n);
-  }
-  return ErrorCode::None;
-}
-
 }  // namespace
 
 ErrorCode FileErrorFromHost(int hostError, HostFileCall call) {
@@ -239,6 +227,18 @@ ErrorCode FileErrorFromHost(int hostError, HostFileCall call) {
     case EIO: return call == HostFileCall::Write ? ErrorCode::DeviceFault : ErrorCode::DeviceIoError;
     default: return ErrorCode::DeviceIoError;
   }
+}
+
+ErrorCode WriteToHostFile(int handle, const uint8_t* data, uint32_t count) {
+  uint32_t done = 0;
+  while (done < count) {
+    ssize_t n = ::write(handle, data + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FileErrorFromHost(errno, HostFileCall::Write);
+    if (n == 0) return ErrorCode::DiskFull;
+    done += uint32_t(n);
+  }
+  return ErrorCode::None;
 }
 
 void SetDriveFolder(const fs::path& folder) { gFiles.drive = folder; }
@@ -379,7 +379,7 @@ ErrorCode TryWriteWholeFile(std::string_view name, const uint8_t* data, uint32_t
     }
   }
   if (handle < 0) return FileErrorFromHost(error, HostFileCall::Create);
-  ErrorCode written = WriteAll(handle, data, count);
+  ErrorCode written = WriteToHostFile(handle, data, count);
   if (::close(handle) != 0 && written == ErrorCode::None) written = FileErrorFromHost(errno, HostFileCall::Write);
   return written;
 }

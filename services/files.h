@@ -46,3 +46,6 @@ ErrorCode ResolveDosName(std::string_view name, std::filesystem::path& hostPath)
 // critical-error handling reports it without asking the user.
 enum class HostFileCall : uint8_t { Open, Create, Read, Write, Delete };
 ErrorCode FileErrorFromHost(int hostError, HostFileCall call);
+// The write of the whole-file write on an open host descriptor: every byte, or the error (a
+// write that makes no progress is a full disk).
+ErrorCode WriteToHostFile(int handle, const uint8_t* data, uint32_t count);

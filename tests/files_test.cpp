@@ -1,6 +1,7 @@
 // The DOS file services on a scratch folder: the name rules, the case-insensitive lookup, the
 // drive's boundary, opening, reading at positions, lengths, deleting, whole-file access and
 // the error numbers of the failures the host can produce.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -306,6 +307,66 @@ TEST_F(FilesTest, AShortWriteIsDiskFullAndClosesTheFile) {
   sigaction(SIGXFSZ, &saved, nullptr);
   EXPECT_EQ(error, ErrorCode::DiskFull);
   EXPECT_EQ(TryDeleteFile("BIG.QVL"), ErrorCode::None);  // not left open
+}
+
+TEST_F(FilesTest, CaseInsensitiveLookupPrefersTheExactNameThenNameOrder) {
+  MakeFile("pic.bmp", {1});
+  MakeFile("PIC.BMP", {2});
+  MakeFile("Two.Bmp", {3});
+  MakeFile("tWO.bmp", {4});
+  fs::path host;
+  ASSERT_EQ(ResolveDosName("pic.BMP", host), ErrorCode::None);
+  EXPECT_EQ(host.filename(), "PIC.BMP");
+  ASSERT_EQ(ResolveDosName("two.bmp", host), ErrorCode::None);
+  EXPECT_EQ(host.filename(), "Two.Bmp");  // 'T' sorts before 't'
+  // A part of the path that is a file is no folder.
+  EXPECT_EQ(ResolveDosName("PIC.BMP\\X.BMP", host), ErrorCode::PathNotFound);
+  EXPECT_EQ(TryOpenBinary("two.bmp/x", 1), ErrorCode::PathNotFound);
+}
+
+// /proc/self/mem reads and writes the test's own memory at the file position; position 0 is
+// never mapped, so the host answers EIO, a genuine device error.
+TEST_F(FilesTest, AHostReadErrorIsError57) {
+  SetDriveFolder("/proc/self");
+  ASSERT_EQ(TryOpenBinary("MEM", 9), ErrorCode::None);
+  uint8_t bytes[4] = {1, 2, 3, 4};
+  EXPECT_EQ(TryReadAt(9, 1, bytes, 4), ErrorCode::DeviceIoError);
+  std::vector<uint8_t> whole;
+  EXPECT_EQ(TryReadWholeFile("mem", whole), ErrorCode::DeviceIoError);
+  EXPECT_TRUE(whole.empty());
+}
+
+TEST(WriteToHostFile, HostWriteFailuresAreDiskErrors) {
+  struct sigaction ignore = {}, saved = {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGPIPE, &ignore, &saved), 0);
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  ::close(pipeEnds[0]);  // nobody reads
+  test_support::ScratchDir folder{"write"};
+  struct Case {
+    const char* what;
+    int handle;
+    ErrorCode expected;
+  };
+  const Case cases[] = {
+      {"a full disk", ::open("/dev/full", O_WRONLY | O_CLOEXEC), ErrorCode::DiskFull},
+      {"a write fault", ::open("/proc/self/mem", O_WRONLY | O_CLOEXEC), ErrorCode::DeviceFault},
+      {"a broken device", pipeEnds[1], ErrorCode::DeviceIoError},
+      {"a closed handle", 1000, ErrorCode::DeviceIoError},
+      {"a file", ::open((folder / "F.BIN").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644), ErrorCode::None},
+  };
+  const std::vector<uint8_t> data(3000, 0x5A);
+  for (const Case& c : cases) {
+    if (c.handle < 0) {
+      ADD_FAILURE() << c.what << ": cannot open it on this host";
+      continue;
+    }
+    EXPECT_EQ(WriteToHostFile(c.handle, data.data(), uint32_t(data.size())), c.expected) << c.what;
+    if (c.handle != 1000) ::close(c.handle);
+  }
+  sigaction(SIGPIPE, &saved, nullptr);
+  EXPECT_EQ(ReadBytes(folder / "F.BIN"), data);
 }
 
 TEST(FileErrorFromHost, DiskErrorsWithoutAQuestion) {
