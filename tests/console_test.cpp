@@ -373,11 +373,11 @@ TEST_F(Console, CtrlBreakEndsTheLineInputWithExitCode0) {
     bool beforeInput;  // pressed before the input starts, with a key typed ahead
   };
   for (const Case& c : {Case{true, false}, Case{false, false}, Case{true, true}}) {
+    host() = FakeHost{};
+    host().redirected = c.redirected;
     ResetConsole();
     ResetKeyboard();
     Graphics();
-    host() = FakeHost{};
-    host().redirected = c.redirected;
     if (c.beforeInput) {
       KeyboardEvent({KeyKind::CtrlBreak, 0, 0});
       KeyboardEvent({KeyKind::Key, 'z', 0});

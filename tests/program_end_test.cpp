@@ -175,11 +175,11 @@ TEST_F(ProgramEndTest, ReportOnTheGraphicsScreenWaitsForAKeyBeforeTheTextMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    host() = FakeHost{};
+    host().redirected = false;
     ResetConsole();
     ResetKeyboard();
     ASSERT_EQ(SetDisplayMode(kMode640x480), ErrorCode::None);
-    host() = FakeHost{};
-    host().redirected = false;
     ASSERT_EQ(TryOpenBinary("OPEN.BIN", 2), ErrorCode::None);
     SetTextPosition(5, 10);
     PrintText("before");
