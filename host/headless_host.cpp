@@ -6,8 +6,11 @@
 #include "services/errors.h"
 #include "services/keyboard.h"
 
-void HeadlessHost::AwaitInput(WaitKind, bool hasDeadline, uint32_t untilTick) {
-  if (nextKey < script.size()) {
+void HeadlessHost::AwaitInput(WaitKind kind, bool hasDeadline, uint32_t untilTick) {
+  // The short moment before "Hit any key" is read throws keys away: the script keeps its next
+  // key for the wait that follows.
+  const bool takesKeys = !(kind == WaitKind::AnyKey && hasDeadline);
+  if (takesKeys && nextKey < script.size()) {
     KeyboardEvent(script[nextKey++]);
     return;
   }

@@ -254,8 +254,11 @@ bool WindowHost::HandleEvent(const SDL_Event& event, WaitKind kind) {
 
 void WindowHost::AwaitInput(WaitKind kind, bool hasDeadline, uint32_t untilTick) {
   PresentIfDue();
+  // The short moment before "Hit any key" is read throws keys away: the script keeps its next
+  // key for the wait that follows.
+  const bool takesScriptKeys = !(kind == WaitKind::AnyKey && hasDeadline);
   const auto scriptKeyDue = [&] {
-    return nextKey < script.size() && Clock::now() >= waitStart + milliseconds(keyDelayMs);
+    return takesScriptKeys && nextKey < script.size() && Clock::now() >= waitStart + milliseconds(keyDelayMs);
   };
   const auto pressScriptKey = [&] {
     KeyboardEvent(script[nextKey++]);
@@ -270,7 +273,7 @@ void WindowHost::AwaitInput(WaitKind kind, bool hasDeadline, uint32_t untilTick)
       const int64_t msLeft = (int64_t(ticksLeft) * int64_t(kTimerDivisor) * 1000 + int64_t(kTimerHz) - 1) / int64_t(kTimerHz);
       timeoutMs = int(std::min<int64_t>(timeoutMs, msLeft));
     }
-    if (nextKey < script.size()) {
+    if (takesScriptKeys && nextKey < script.size()) {
       const auto left = std::chrono::duration_cast<milliseconds>(waitStart + milliseconds(keyDelayMs) - Clock::now());
       timeoutMs = int(std::clamp<int64_t>(left.count() + 1, 0, timeoutMs));
     }

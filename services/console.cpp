@@ -328,6 +328,8 @@ std::string NumberText(int32_t value) {
   return text;
 }
 
+void FinishEcho() { EndEchoLine(); }
+
 void ResetConsole() {
   gConsole = ConsoleState{};
   gTextColour = kStartColour;

@@ -39,5 +39,9 @@ int32_t PauseTicks(int32_t seconds);  // 18 x seconds + seconds / 5 rounded; 0: 
 void Beep();
 std::string NumberText(int32_t value);
 
+// Ends the echo's last line when text was echoed from the graphics screen since the last line
+// end: the program is about to end or to leave the graphics screen.
+void FinishEcho();
+
 // Back to the start state (cursor row 1 column 1, colour 7, no command line).
 void ResetConsole();

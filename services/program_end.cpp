@@ -59,6 +59,7 @@ std::string CallSiteAddress(const std::source_location& where) {
 // Steps 1 to 3 of the normal end. The keyboard and timer handling are given back: keys still
 // in the buffer stay there.
 void CloseDown() {
+  FinishEcho();
   CloseAllFiles();
   if (CurrentVideoMode() != kTextMode) (void)SetDisplayMode(kTextMode);
 }
