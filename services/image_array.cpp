@@ -1,0 +1,199 @@
+// The planar image array and the image file: a rectangle of the four planes read out through
+// Read Map Select and put back through the map mask, bit mask and latches, and the array on
+// disk behind the 7-byte memory-image header. Left out: the put modes other than replace.
+// Behaviour from the EGA/VGA technical references and the BASIC GET/PUT array and BSAVE formats.
+#include "services/image_array.h"
+
+#include <algorithm>
+
+#include "services/adapter.h"
+#include "services/files.h"
+#include "services/video_bios.h"
+
+namespace {
+
+constexpr int kBytesPerLine = 80;
+constexpr int kScreenWidth = 640;
+constexpr uint32_t kPixelDataStart = 4;  // Width and Height come first
+
+uint32_t PlaneRowBytes(uint32_t width) { return (width + 7) / 8; }
+
+// The mask whose top (width mod 8) bits are set: the bits of a plane row's last byte that
+// carry pixels (FFh when the width is a multiple of 8).
+uint8_t LastByteMask(uint32_t width) {
+  const uint32_t used = width % 8;
+  return used == 0 ? 0xFF : uint8_t(0xFF00 >> used);
+}
+
+// The registers back to their state after the mode switch; Read Map Select at plane 3.
+void RestoreRegisters() {
+  OutPortWord(kSeqIndexPort, uint16_t(0x0F << 8 | kSeqMapMask));
+  OutPortWord(kGcIndexPort, uint16_t(0x00 << 8 | kGcEnableSetReset));
+  OutPortWord(kGcIndexPort, uint16_t(0x00 << 8 | kGcColourCompare));
+  OutPortWord(kGcIndexPort, uint16_t(0x00 << 8 | kGcDataRotate));
+  OutPortWord(kGcIndexPort, uint16_t(0xFF << 8 | kGcBitMask));
+  OutPortWord(kGcIndexPort, uint16_t(0x0F << 8 | kGcColourDontCare));
+  OutPortWord(kGcIndexPort, uint16_t(0x00 << 8 | kGcMode));
+  OutPortWord(kGcIndexPort, uint16_t(0x03 << 8 | kGcReadMapSelect));
+}
+
+}  // namespace
+
+uint32_t ImageArrayBytes(uint32_t width, uint32_t height) {
+  const uint64_t bytes = kPixelDataStart + 4ull * height * PlaneRowBytes(width);
+  return bytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(bytes);
+}
+
+// Each output byte is the pair (display byte, next display byte) shifted left by left mod 8.
+// The display bytes read for a plane row are exactly those that hold its pixels: the byte
+// after the row's last pixel is never read (its bits would only fall into the unused bits).
+// Offsets are 16-bit, so a rectangle past the end of display memory wraps to its start, as
+// the CPU's offset arithmetic does.
+ErrorCode TryCaptureImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageArray& array) {
+  const int32_t left = std::min(x1, x2), right = std::max(x1, x2);
+  const int32_t top = std::min(y1, y2), bottom = std::max(y1, y2);
+  const uint32_t width = uint32_t(right - left + 1), height = uint32_t(bottom - top + 1);
+  if (width > 0xFFFF || height > 0xFFFF) return ErrorCode::IllegalFunctionCall;
+  if (ImageArrayCapacity(array) < ImageArrayBytes(width, height)) return ErrorCode::IllegalFunctionCall;
+
+  array[0] = uint16_t(width);
+  array[1] = uint16_t(height);
+  const uint32_t rowBytes = PlaneRowBytes(width);
+  const int shift = left & 7;
+  const uint32_t span = (uint32_t(shift) + width + 7) / 8;  // display bytes holding the pixels
+  const uint8_t lastMask = LastByteMask(width);
+  OutPortWord(kGcIndexPort, uint16_t(0x00 << 8 | kGcMode));  // read mode 0
+  uint32_t out = kPixelDataStart;
+  for (int32_t line = top; line <= bottom; ++line) {
+    const int32_t start = line * kBytesPerLine + (left >> 3);
+    for (int plane = 0; plane < 4; ++plane) {
+      OutPortWord(kGcIndexPort, uint16_t(plane << 8 | kGcReadMapSelect));
+      uint8_t current = ReadDisplay(uint16_t(start));
+      for (uint32_t j = 0; j < rowBytes; ++j) {
+        const uint8_t next = j + 1 < span ? ReadDisplay(uint16_t(start + int32_t(j) + 1)) : 0;
+        uint8_t value = uint8_t((uint32_t(current) << 8 | next) << shift >> 8);
+        if (j + 1 == rowBytes) value &= lastMask;
+        SetImageArrayByte(array, out++, value);
+        current = next;
+      }
+    }
+  }
+  RestoreRegisters();
+  return ErrorCode::None;
+}
+
+// Each display byte is the pair (previous array byte, array byte) shifted right by x mod 8.
+// The first and last display bytes of a row are written through a bit mask that admits only
+// the rectangle's pixels, so their other pixels and the row's unused bits stay as they are.
+ErrorCode TryPutImage(int16_t x, int16_t y, const ImageArray& array) {
+  if (ImageArrayCapacity(array) < kPixelDataStart) return ErrorCode::IllegalFunctionCall;
+  const uint32_t width = array[0], height = array[1];
+  if (width == 0 || height == 0) return ErrorCode::IllegalFunctionCall;
+  // Unsigned 16-bit sums: a negative x or y is 32768 or more and fails the screen test.
+  const uint32_t right = uint32_t(uint16_t(x)) + width - 1;
+  const uint32_t bottom = uint32_t(uint16_t(y)) + height - 1;
+  if (right > 0xFFFF || bottom > 0xFFFF) return ErrorCode::IllegalFunctionCall;
+  if (right >= uint32_t(kScreenWidth) || bottom >= uint32_t(ScreenHeight())) return ErrorCode::IllegalFunctionCall;
+  if (ImageArrayCapacity(array) < ImageArrayBytes(width, height)) return ErrorCode::IllegalFunctionCall;
+
+  const uint32_t rowBytes = PlaneRowBytes(width);
+  const int shift = x & 7;
+  const uint32_t span = (uint32_t(shift) + width + 7) / 8;
+  const uint8_t firstMask = uint8_t(0xFF >> shift);
+  const uint8_t lastMask = uint8_t(0xFF << (7 - (right & 7)));
+  OutPortWord(kGcIndexPort, uint16_t(0x00 << 8 | kGcEnableSetReset));
+  OutPortWord(kGcIndexPort, uint16_t(0x00 << 8 | kGcDataRotate));  // no rotate, replace
+  OutPortWord(kGcIndexPort, uint16_t(0x00 << 8 | kGcMode));        // write mode 0
+  uint8_t bitMask = 0xFF;
+  OutPortWord(kGcIndexPort, uint16_t(bitMask << 8 | kGcBitMask));
+  uint32_t in = kPixelDataStart;
+  for (uint32_t row = 0; row < height; ++row) {
+    const uint32_t start = (uint32_t(uint16_t(y)) + row) * kBytesPerLine + uint32_t(x >> 3);
+    for (int plane = 0; plane < 4; ++plane, in += rowBytes) {
+      OutPortWord(kSeqIndexPort, uint16_t((1 << plane) << 8 | kSeqMapMask));
+      uint8_t previous = 0;
+      for (uint32_t k = 0; k < span; ++k) {
+        const uint8_t current = k < rowBytes ? ImageArrayByte(array, in + k) : 0;
+        const uint8_t value = uint8_t((uint32_t(previous) << 8 | current) >> shift);
+        previous = current;
+        uint8_t mask = 0xFF;
+        if (k == 0) mask &= firstMask;
+        if (k + 1 == span) mask &= lastMask;
+        if (mask != bitMask) {
+          bitMask = mask;
+          OutPortWord(kGcIndexPort, uint16_t(bitMask << 8 | kGcBitMask));
+        }
+        const uint16_t offset = uint16_t(start + k);
+        ReadDisplay(offset);  // loads the latches: the masked-out pixels keep their colours
+        WriteDisplay(offset, value);
+      }
+    }
+  }
+  RestoreRegisters();
+  return ErrorCode::None;
+}
+
+ErrorCode TrySaveImageFile(std::string_view name, const ImageArray& array, uint16_t length) {
+  if (ImageArrayCapacity(array) < length) return ErrorCode::IllegalFunctionCall;
+  std::vector<uint8_t> bytes(kImageFileHeaderBytes + length);
+  bytes[0] = kImageFileSignature;
+  bytes[1] = uint8_t(kImageFileSegment);
+  bytes[2] = uint8_t(kImageFileSegment >> 8);
+  bytes[3] = 0;  // offset: the array starts on a paragraph
+  bytes[4] = 0;
+  bytes[5] = uint8_t(length);
+  bytes[6] = uint8_t(length >> 8);
+  for (uint32_t i = 0; i < length; ++i) bytes[kImageFileHeaderBytes + i] = ImageArrayByte(array, i);
+  return TryWriteWholeFile(name, bytes.data(), uint32_t(bytes.size()));
+}
+
+namespace {
+
+// The file's bytes, checked: the signature, and data at least as long as Length.
+ErrorCode ReadCheckedImageFile(std::string_view name, std::vector<uint8_t>& bytes, uint16_t& length) {
+  if (ErrorCode e = TryReadWholeFile(name, bytes); e != ErrorCode::None) return e;
+  if (bytes.size() < kImageFileHeaderBytes || bytes[0] != kImageFileSignature) return ErrorCode::BadFileMode;
+  length = uint16_t(bytes[5] | bytes[6] << 8);
+  if (bytes.size() - kImageFileHeaderBytes < length) return ErrorCode::BadFileMode;
+  return ErrorCode::None;
+}
+
+}  // namespace
+
+ErrorCode TryLoadImageFile(std::string_view name, ImageArray& array) {
+  std::vector<uint8_t> bytes;
+  uint16_t length = 0;
+  if (ErrorCode e = ReadCheckedImageFile(name, bytes, length); e != ErrorCode::None) return e;
+  if (ImageArrayCapacity(array) < length) return ErrorCode::IllegalFunctionCall;
+  for (uint32_t i = 0; i < length; ++i) SetImageArrayByte(array, i, bytes[kImageFileHeaderBytes + i]);
+  return ErrorCode::None;
+}
+
+ErrorCode TryReadImageFileInfo(std::string_view name, ImageFileInfo& info) {
+  std::vector<uint8_t> bytes;
+  uint16_t length = 0;
+  if (ErrorCode e = ReadCheckedImageFile(name, bytes, length); e != ErrorCode::None) return e;
+  const uint8_t* data = bytes.data() + kImageFileHeaderBytes;
+  info.length = length;
+  info.width = length >= 2 ? uint16_t(data[0] | data[1] << 8) : 0;
+  info.height = length >= 4 ? uint16_t(data[2] | data[3] << 8) : 0;
+  return ErrorCode::None;
+}
+
+void CaptureImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageArray& array, std::source_location where) {
+  Check(TryCaptureImage(x1, y1, x2, y2, array), where);
+}
+void PutImage(int16_t x, int16_t y, const ImageArray& array, std::source_location where) {
+  Check(TryPutImage(x, y, array), where);
+}
+void SaveImageFile(std::string_view name, const ImageArray& array, uint16_t length, std::source_location where) {
+  Check(TrySaveImageFile(name, array, length), where);
+}
+void LoadImageFile(std::string_view name, ImageArray& array, std::source_location where) {
+  Check(TryLoadImageFile(name, array), where);
+}
+ImageFileInfo ReadImageFileInfo(std::string_view name, std::source_location where) {
+  ImageFileInfo info;
+  Check(TryReadImageFileInfo(name, info), where);
+  return info;
+}
