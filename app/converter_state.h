@@ -30,6 +30,7 @@ struct ConverterState {
   ImageArray BackgroundArray;  // 3875 elements once allocated
   ImageArray CaptureArray;
   ImageArray ViewArray;
+  ImageArray PreviewArray;     // the preview as drawn, put back before a make that follows a view
 };
 
 extern ConverterState gState;
@@ -53,6 +54,12 @@ void DeriveOutputName();
 // Making and viewing the image file.
 void MakeImageFile();
 void ViewImageFile();
+// Why Enter cannot make an image file of this bitmap (the line the prompt box shows), or
+// nullptr when it can.
+const char* MakeRefusal();
+// The information box's column for a name of that length: 31 - length / 2, halves to the
+// even neighbour, at least column 1.
+int16_t CentredNameColumn(size_t length);
 
 // A fresh record (a new run, or a test): every field as at start, the arrays empty, the
 // banner's read cursor back at its first value.

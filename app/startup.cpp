@@ -117,7 +117,5 @@ void RunConverter() {
   DrawPreview();                // 11
   CloseFile(kSourceFile);       // 12
   GiveBackPreviewStorage();     // 13
-  // 14: the output name, its existence test and the command loop take over here
-  // (DeriveOutputName); until the command loop is part of the program, the run ends.
-  EndProgram();
+  DeriveOutputName();           // 14: the output name, its existence test, the command loop
 }
