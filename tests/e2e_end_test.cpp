@@ -87,6 +87,7 @@ TEST(EndRuns, ExitCodesOnRedirectedStreams) {
     int exitCode;
     std::string says;  // on standard error
     int errorNumber;   // of the error line, 0 for none
+    bool bitmap = false;  // a 16x16 PIC.BMP on the drive
   };
   const Case cases[] = {
       {"Enter at the prompt", {"--keys", "{Enter}"}, 0, "Enter a filename here: \n", 0},
@@ -101,11 +102,16 @@ TEST(EndRuns, ExitCodesOnRedirectedStreams) {
       {"a typed nine-letter name", {"--keys", "abcdefghi{Enter}"}, 255, "\n", 64},
       {"a folder that is not there", {"NODIR\\PIC"}, 255, "\n", 76},
       {"another drive", {"A:PIC"}, 255, "\n", 68},
+      {"Esc in the command loop", {"--keys", "{Esc}", "pic"}, 0, "", 0, true},
+      {"no key for the command loop", {"PIC"}, 3, kScriptEnded, 0, true},
+      {"no key after other keys", {"--keys", "{Down}x{F1}", "PIC"}, 3, kScriptEnded, 0, true},
   };
   std::string openAddress;  // every open of the source reports the same call site
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ts::ScratchDir dir("e2e-end");
+    const std::vector<uint8_t> bitmap = ts::Build4BitBmp(16, 16, std::vector<uint8_t>(16 * 8, 0x1E));
+    if (c.bitmap) ts::WriteBytes(dir / "PIC.BMP", bitmap);
     const ts::RunResult r = ts::RunQuorvel(Arguments(dir.path, c.extra), dir.path);
     EXPECT_EQ(r.exitCode, c.exitCode) << ts::Describe(r);
     EXPECT_FALSE(r.timedOut);
@@ -120,7 +126,13 @@ TEST(EndRuns, ExitCodesOnRedirectedStreams) {
       if (openAddress.empty()) openAddress = address;
       EXPECT_EQ(address, openAddress);
     }
-    EXPECT_TRUE(ts::FilesIn(dir.path).empty()) << "no file made, none left behind";
+    if (c.bitmap) {
+      const std::vector<fs::path> left = {dir / "PIC.BMP"};
+      EXPECT_EQ(ts::FilesIn(dir.path), left);
+      EXPECT_EQ(ts::ReadBytes(dir / "PIC.BMP"), bitmap);
+    } else {
+      EXPECT_TRUE(ts::FilesIn(dir.path).empty()) << "no file made, none left behind";
+    }
   }
 }
 
