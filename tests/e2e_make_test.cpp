@@ -62,7 +62,11 @@ Bytes ImageFile(const Bytes& array) {
   return out;
 }
 
-std::string NumberText(long v) { return (v >= 0 ? " " : "") + std::to_string(v); }
+std::string NumberText(long v) {
+  std::string text(v >= 0 ? " " : "");
+  text.append(std::to_string(v));
+  return text;
+}
 
 // Text cells as the display font draws them opaque: glyph bits in fg, the rest in bg.
 testing::AssertionResult TextAt(const ts::Screenshot& shot, const Layout& l, int row, int column,
