@@ -281,6 +281,7 @@ std::string InputField(std::string_view prompt, std::source_location where) {
     if (TakeField(line, field)) return field;
     NewRow();
     PrintLine("Redo from start");
+    waitAnnounced = false;  // the prompt again: a new wait for the host's screenshots
   }
 }
 

@@ -303,6 +303,8 @@ TEST_F(Console, InputFieldEchoesTheLineAndRedoesOneRowFurtherDown) {
   EXPECT_EQ(host().graphicsEcho,
             "Enter a filename here: a,b\nRedo from start\nEnter a filename here: pic\n");
   EXPECT_EQ(host().textScreen, "");
+  EXPECT_EQ(host().waitBegins, 2);  // once per prompt, not once per key
+  EXPECT_EQ(host().WaitsOf(WaitKind::LineInput), 8);
 }
 
 TEST_F(Console, InputFieldOnTheTextScreen) {
