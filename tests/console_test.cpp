@@ -34,17 +34,6 @@ class Console : public ::testing::Test {
   ScopedHost scoped;
 };
 
-// The exit code a call ends the program with, or -1 when it returns.
-template <class F>
-int ExitCodeOf(F&& call) {
-  try {
-    call();
-  } catch (const ProgramEnd& end) {
-    return end.exitCode;
-  }
-  return -1;
-}
-
 // True when the cells from (row, column) on show `text` in `colour` on colour 0.
 bool RowShows(int row, int column, std::string_view text, uint8_t colour) {
   for (size_t i = 0; i < text.size(); ++i) {

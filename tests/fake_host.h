@@ -88,6 +88,17 @@ struct ScopedHost {
   ScopedHost& operator=(const ScopedHost&) = delete;
 };
 
+// The exit code a call ends the program with, or -1 when it returns.
+template <class F>
+int ExitCodeOf(F&& call) {
+  try {
+    call();
+  } catch (const ProgramEnd& end) {
+    return end.exitCode;
+  }
+  return -1;
+}
+
 // True when the text cell (row and column from 1) of the 640x480 mode shows `glyph` of the
 // 8x16 font in `colour` on colour 0, read straight from the four planes.
 inline bool CellShows(int row, int column, uint8_t glyph, uint8_t colour) {

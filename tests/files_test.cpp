@@ -293,18 +293,13 @@ TEST_F(FilesTest, WholeFileWriteCreatesOrCutsBackAndReadsBack) {
 
 TEST_F(FilesTest, AShortWriteIsDiskFullAndClosesTheFile) {
   // The host refuses to let the file grow beyond 100 bytes, as a full disk would.
-  struct sigaction ignore = {}, saved = {};
-  ignore.sa_handler = SIG_IGN;
-  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &saved), 0);
-  rlimit savedLimit;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &savedLimit), 0);
-  rlimit small = savedLimit;
-  small.rlim_cur = 100;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   std::vector<uint8_t> big(5000, 0x55);
-  ErrorCode error = TryWriteWholeFile("BIG.QVL", big.data(), uint32_t(big.size()));
-  setrlimit(RLIMIT_FSIZE, &savedLimit);
-  sigaction(SIGXFSZ, &saved, nullptr);
+  ErrorCode error;
+  {
+    test_support::FileSizeLimit limit(100);
+    ASSERT_TRUE(limit.ok());
+    error = TryWriteWholeFile("BIG.QVL", big.data(), uint32_t(big.size()));
+  }
   EXPECT_EQ(error, ErrorCode::DiskFull);
   EXPECT_EQ(TryDeleteFile("BIG.QVL"), ErrorCode::None);  // not left open
 }

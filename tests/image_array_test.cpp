@@ -2,7 +2,6 @@
 // pixels, the size checks, the registers afterwards, and the file's header, length and errors.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 
 #include <csignal>
 #include <filesystem>
@@ -297,18 +296,13 @@ TEST_F(ImageArrayTest, SaveLoadRoundTripAndCutBack) {
 
 // A disk that fills up during the save: error 61, and the file is closed (it can be deleted).
 TEST_F(ImageArrayTest, SaveOnAFullDiskIsError61) {
-  struct sigaction ignore = {}, saved = {};
-  ignore.sa_handler = SIG_IGN;
-  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &saved), 0);
-  rlimit savedLimit;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &savedLimit), 0);
-  rlimit small = savedLimit;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const ImageArray array(2604 / 2, 0x1234);
-  const ErrorCode error = TrySaveImageFile("FULL.QVL", array, 2604);
-  setrlimit(RLIMIT_FSIZE, &savedLimit);
-  sigaction(SIGXFSZ, &saved, nullptr);
+  ErrorCode error;
+  {
+    test_support::FileSizeLimit limit(1000);
+    ASSERT_TRUE(limit.ok());
+    error = TrySaveImageFile("FULL.QVL", array, 2604);
+  }
   EXPECT_EQ(error, ErrorCode::DiskFull);
   EXPECT_EQ(TryDeleteFile("FULL.QVL"), ErrorCode::None);
 }

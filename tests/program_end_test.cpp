@@ -37,16 +37,6 @@ class ProgramEndTest : public ::testing::Test {
   std::filesystem::path previousDrive;
 };
 
-template <class F>
-int ExitCodeOf(F&& call) {
-  try {
-    call();
-  } catch (const ProgramEnd& end) {
-    return end.exitCode;
-  }
-  return -1;
-}
-
 // The address of the error line in `text`, or "" when there is no error line.
 std::string AddressIn(const std::string& text) {
   std::smatch m;

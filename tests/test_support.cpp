@@ -7,6 +7,7 @@
 #include <png.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -383,6 +384,29 @@ std::vector<uint8_t> Build4BitBmp(int32_t width, int32_t height, const std::vect
   }
   b.insert(b.end(), pixelData.begin(), pixelData.end());
   return b;
+}
+
+}  // namespace test_support
+
+namespace test_support {
+
+FileSizeLimit::FileSizeLimit(uint64_t bytes) {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  rlimit limit;
+  if (sigaction(SIGXFSZ, &ignore, &savedAction_) != 0 || getrlimit(RLIMIT_FSIZE, &limit) != 0) return;
+  savedCurrent_ = limit.rlim_cur;
+  limit.rlim_cur = bytes;
+  ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  rlimit limit;
+  if (ok_ && getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+    limit.rlim_cur = rlim_t(savedCurrent_);
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  sigaction(SIGXFSZ, &savedAction_, nullptr);
 }
 
 }  // namespace test_support

@@ -3,6 +3,8 @@
 // decoder written here, independent of the program's own decoding.
 #pragma once
 
+#include <signal.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -24,6 +26,22 @@ struct ScratchDir {
   fs::path operator/(std::string_view name) const { return path / std::string(name); }
 };
 fs::path MakeTempDir(std::string_view tag);
+
+// While it lives, the host lets no file of this process grow beyond `bytes` (as a full disk
+// would): writes past it fail short instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(uint64_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+  uint64_t savedCurrent_ = 0;
+  struct sigaction savedAction_ = {};
+};
 
 // ---- Running programs ----
 struct RunResult {
