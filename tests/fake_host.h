@@ -21,6 +21,9 @@ struct FakeHost : Host {
     uint32_t tickAtStart;
   };
 
+  static constexpr int kMostEmptyPolls = 100000;
+  int emptyPolls = 0;           // polls of an empty keyboard since the last key
+
   std::deque<KeyEvent> keys;    // delivered one per AwaitInput
   uint32_t ticks = 1000;        // virtual time: a deadline wait with no key jumps to it
   bool redirected = false;
@@ -43,13 +46,16 @@ struct FakeHost : Host {
       KeyEvent event = keys.front();
       keys.pop_front();
       KeyboardEvent(event);
+      emptyPolls = 0;
       return;
     }
     if (hasDeadline) {
       if (int32_t(untilTick - ticks) > 0) ticks = untilTick;
       return;
     }
-    if (kind == WaitKind::KeyPoll) return;
+    // A poll of an empty keyboard returns at once; a run that only polls once the keys are
+    // used up (a command loop) would poll for ever, so it ends as a run with no time limit does.
+    if (kind == WaitKind::KeyPoll && ++emptyPolls < kMostEmptyPolls) return;
     throw ProgramEnd{3};  // the script has ended while the program waits with no time limit
   }
   uint32_t TimerTicks() override { return ticks; }
