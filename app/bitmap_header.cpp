@@ -22,10 +22,12 @@ int16_t ReadField(int32_t position) {
   return int16_t(bytes[0] | bytes[1] << 8);
 }
 
-// The refusals of the file checks: two lines in light green, a pause, the file closed, the
-// screen cleared, the end.
-[[noreturn]] void Refuse(const std::string& first, const std::string& second) {
+// The refusals of the file checks: two lines in light green (the first may start with the file
+// name, printed on its own so that a long name moves the rest of its line to the next row rather
+// than breaking it), a pause, the file closed, the screen cleared, the end.
+[[noreturn]] void Refuse(const std::string& name, const std::string& first, const std::string& second) {
   SetTextColour(10);
+  PrintText(name);
   PrintLine(first);
   PrintLine(second);
   Pause(5);
@@ -38,10 +40,10 @@ int16_t ReadField(int32_t position) {
 
 void CheckBitmapHeader() {
   if (ReadField(1) != kBitmapSignature)
-    Refuse("NOT a MS BitMaP Image Filename", "Only the .BMP format will convert.");
+    Refuse("", "NOT a MS BitMaP Image Filename", "Only the .BMP format will convert.");
   gState.PixelDataOffset = ReadField(11);
   if (gState.PixelDataOffset == kSixteenColourOffset) return;
-  Refuse(gState.SourceName + " Is NOT in 16 Color, 1 Plane format.", "This program will not make a conversion.");
+  Refuse(gState.SourceName, " Is NOT in 16 Color, 1 Plane format.", "This program will not make a conversion.");
 }
 
 void ComputeLayout() {
@@ -75,7 +77,7 @@ void ComputeLayout() {
   // Rows longer than the preview's block cannot be decoded from it: such a bitmap (wider than
   // any screen) is refused like the other bitmaps the program cannot convert.
   if (s.SourceWidth > kWidestSource)
-    Refuse(s.SourceName + " Is TOO WIDE to process.", "This program will not make a conversion.");
+    Refuse(s.SourceName, " Is TOO WIDE to process.", "This program will not make a conversion.");
 
   if (s.DisplayKind == 8) {
     s.InfoRow = int16_t(s.ImageTop / 16);

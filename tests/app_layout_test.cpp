@@ -117,6 +117,7 @@ struct Refusal {
   const char* name;
   std::vector<uint8_t> bytes;
   std::string lines;  // what the graphics screen received
+  std::string source = "P.BMP";
 };
 
 TEST_F(LayoutTest, RefusalsPrintTheirLinesAndEnd) {
@@ -128,6 +129,8 @@ TEST_F(LayoutTest, RefusalsPrintTheirLinesAndEnd) {
   auto notBm = ts::Build4BitBmp(16, 16, {});
   notBm[1] = 'A';
   const std::string notSixteen = "P.BMP Is NOT in 16 Color, 1 Plane format.\nThis program will not make a conversion.\n";
+  // A name of 61 characters leaves 19 columns on its row: the rest of the line starts the next.
+  const std::string longName = "FOLDERAA/FOLDERBB/FOLDERCC/FOLDERDD/FOLDEREE/FOLDERFF/PIC.BMP";
   const Refusal refusals[] = {
       {"signature", notBm, "NOT a MS BitMaP Image Filename\nOnly the .BMP format will convert.\n"},
       {"8-bit", withOffset(1078), notSixteen},
@@ -137,13 +140,18 @@ TEST_F(LayoutTest, RefusalsPrintTheirLinesAndEnd) {
       {"2 bytes", {'B', 'M'}, notSixteen},
       {"too wide", ts::Build4BitBmp(16385, 2, {}),
        "P.BMP Is TOO WIDE to process.\nThis program will not make a conversion.\n"},
+      {"long name, 8-bit", withOffset(1078),
+       longName + "\n Is NOT in 16 Color, 1 Plane format.\nThis program will not make a conversion.\n", longName},
+      {"long name, too wide", ts::Build4BitBmp(16385, 2, {}),
+       longName + "\n Is TOO WIDE to process.\nThis program will not make a conversion.\n", longName},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.name);
     Start("vga");  // the previous refusal ended the program and left the text screen
     host.echo.clear();
     host.pauses = 0;
-    OpenSource(r.bytes);
+    std::filesystem::create_directories((drive / r.source).parent_path());
+    OpenSource(r.bytes, r.source);
     const uint32_t before = host.ticks;
     EXPECT_EQ(EndsWith([] {
                 CheckBitmapHeader();
