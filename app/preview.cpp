@@ -74,10 +74,13 @@ void DrawPreview() {
 
   DrawTextOpaque(s.InfoRow, int16_t(s.ImageLeft / 8 + 1), s.SourceName, kCaptionColours);
 
+  // A bitmap without columns draws no pixel. The layout's 16-bit sums give the width -32768 a
+  // right edge of 32767, which would paint a row of 32768 pixels across the whole display.
+  const bool hasColumns = s.SourceWidth > 0;
   ReadBlock(block, s.DataPosition);
   int32_t rowStart = 0;
   for (int y = s.ImageBottom; y >= s.ImageTop; --y) {  // the file's first row at the bottom
-    DrawRow(block, rowStart, s.ImageLeft, s.ImageRight, y);
+    if (hasColumns) DrawRow(block, rowStart, s.ImageLeft, s.ImageRight, y);
     // The next row comes from a new block when it would not fit wholly into this one.
     rowStart += s.RowBytes;
     if (rowStart + s.RowBytes > kBlockBytes) {

@@ -77,6 +77,7 @@ const Edge kEdges[] = {
     {0, 10, 216, 140, 215, 0, 0},
     {-9, 10, 216, 140, 206, -9, -4},            // a negative remainder: no rounding up; -4.5 to even
     {-3, 10, 216, 140, 212, -3, -2},            // -1.5 rounds to even
+    {-32768, 10, 0, 140, 32767, -32768, -16384},  // 312 - width and the right edge wrap
     {64 + 65536, 10 + 65536, 216, 140, 279, 64, 32},  // only the low halves are read
 };
 

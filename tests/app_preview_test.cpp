@@ -49,7 +49,7 @@ class PreviewTest : public AppFixture {
         const bool inside = x >= s.ImageLeft && x <= s.ImageRight && y >= s.ImageTop && y <= s.ImageBottom;
         const bool caption = y >= captionTop && y < captionTop + cell && x >= captionLeft && x <= captionRight;
         const uint8_t got = after[size_t(y) * 640 + x];
-        if (inside && d.height > 0) {
+        if (inside && !d.colours.empty()) {
           const uint8_t want = d.At(x - s.ImageLeft, y - s.ImageTop);
           if (got != want && ++mismatches <= 5) ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(got) << " not " << int(want);
         } else if (!caption) {
@@ -158,7 +158,8 @@ TEST_F(PreviewTest, MissingDataIsBlackAtTheTop) {
 }
 
 TEST_F(PreviewTest, OnlyTheCaptionWithoutRowsOrColumns) {
-  for (Size z : {Size{16, 0}, Size{16, -5}, Size{0, 16}, Size{-16, 16}}) {
+  // Width -32768: the layout's 16-bit sums give ImageLeft 0 and ImageRight 32767.
+  for (Size z : {Size{16, 0}, Size{16, -5}, Size{0, 16}, Size{-16, 16}, Size{-32768, 16}}) {
     SCOPED_TRACE(std::to_string(z.width) + "x" + std::to_string(z.height));
     Preview(ts::Build4BitBmp(z.width, z.height, std::vector<uint8_t>(200, 0x77)));
     ExpectPreviewOfFile();  // the rectangle is empty: only the caption may change
