@@ -273,7 +273,7 @@ TEST_F(MakeRun, ExistingFileIsOfferedForViewing) {
   ts::WriteBytes(dir_ / "PIC.QVL", foreign);
   const Layout l = LayoutFor(true, 100, 50);
 
-  ts::RunResult r = Run("PIC", "vga", "VV{Esc}");
+  ts::RunResult r = Run("PIC", "vga", "vV{Esc}");
   ASSERT_EQ(r.exitCode, 0) << ts::Describe(r);
   EXPECT_EQ(Read("PIC.QVL"), foreign);
   std::vector<ts::Screenshot> shots = Shots();
@@ -285,7 +285,7 @@ TEST_F(MakeRun, ExistingFileIsOfferedForViewing) {
   // Shown with its own width, height and array dimension; no made message.
   ExpectView(shots[1], l, "PIC.QVL", 150, 40, otherColours, long(foreign.size() - 7) / 2, nullptr);
   EXPECT_TRUE(TextAt(shots[1], l, l.infoRow, 55, "                     ", 8, 8));
-  // The second V changes nothing.
+  // The lower-case v showed it; the V after it changes nothing.
   EXPECT_EQ(shots[2].pixels, shots[1].pixels);
 
   // Esc at once: the file stays as it was.
@@ -308,15 +308,16 @@ TEST_F(MakeRun, ExistingFileIsOfferedForViewing) {
 TEST_F(MakeRun, EmptyOrMissingFileCountsAsAbsent) {
   MakeBitmap("PIC", 20, 10, Tool::Netpbm);
   ts::WriteBytes(dir_ / "PIC.QVL", {});
-  ts::RunResult r = Run("PIC", "vga", "V{Esc}");
+  ts::RunResult r = Run("PIC", "vga", "Vv{Esc}");
   ASSERT_EQ(r.exitCode, 0) << ts::Describe(r);
   EXPECT_FALSE(Exists("PIC.QVL"));
   const std::vector<ts::Screenshot> shots = Shots();
-  ASSERT_GE(shots.size(), 2u);
+  ASSERT_GE(shots.size(), 3u);
   const Layout l = LayoutFor(true, 20, 10);
   ExpectPrompt(shots[0], l, "Press:  ENTER to Make PIC.QVL");
   EXPECT_EQ(shots[0].At(400, l.panelTop + 10), 8) << "no exists box";
   EXPECT_EQ(shots[1].pixels, shots[0].pixels) << "V without a file does nothing";
+  EXPECT_EQ(shots[2].pixels, shots[0].pixels) << "v without a file does nothing";
   r = Run("PIC", "vga", "{Esc}");
   ASSERT_EQ(r.exitCode, 0) << ts::Describe(r);
   EXPECT_FALSE(Exists("PIC.QVL"));
