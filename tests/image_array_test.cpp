@@ -158,6 +158,18 @@ TEST_F(ImageArrayTest, CaptureMatchesLayoutForShiftsAndWidths) {
   CaptureImage(3, 100, 42, 104, off);
   CaptureImage(200, 100, 239, 104, on);
   EXPECT_EQ(off, on);
+  // Nothing is clipped: past x 639 the capture goes on with the next scan line's first pixels.
+  ImageArray past(ImageArrayBytes(16, 1) / 2);
+  CaptureImage(636, 5, 651, 5, past);
+  for (int p = 0; p < 4; ++p) {
+    uint16_t bits = 0;
+    for (int i = 0; i < 16; ++i) {
+      const uint8_t colour = i < 4 ? PixelColour(636 + i, 5) : PixelColour(i - 4, 6);
+      bits = uint16_t(bits | (colour >> p & 1) << (15 - i));
+    }
+    EXPECT_EQ(ImageArrayByte(past, uint32_t(4 + 2 * p)), bits >> 8) << "plane " << p;
+    EXPECT_EQ(ImageArrayByte(past, uint32_t(5 + 2 * p)), bits & 0xFF) << "plane " << p;
+  }
 }
 
 // Display bytes past the row's last pixel are not read: a 1-pixel capture of the screen's
