@@ -103,7 +103,7 @@ void CommandLoop() {
         EndProgram();
       } else if (key == kEnter) {
         if (const char* refusal = MakeRefusal()) {
-          // Nothing is written; the box says why until the next key is dealt with.
+          // Nothing is written; the box says why until a view draws the prompt again.
           DrawPromptBox(refusal, kRefusalColours);
           Beep();
         } else {
