@@ -345,8 +345,16 @@ TEST(StartupRuns, NoNameShowsTheSyntaxScreenAndEndsSilently) {
   const ts::Screenshot s = Shot(dir / "snaps-vga", 0);
   const TextSpan grey = TextOf(s, 7), green = TextOf(s, 10);
   EXPECT_EQ(grey.rows, (std::vector<int>{3, 5, 7, 8}));
-  EXPECT_EQ(grey.firstColumn, 2);
-  EXPECT_EQ(grey.lastColumn, 25);  // the cursor mark after "Enter a filename here: "
+  // Each grey line from its own column: (first, last) column of the glyphs on rows 3, 5, 7, 8.
+  const std::pair<int, int> spans[] = {{2, 21}, {6, 18}, {2, 23}, {2, 25}};  // 25: the cursor mark
+  for (size_t i = 0; i < grey.rows.size() && i < std::size(spans); ++i) {
+    ts::Screenshot row = s;
+    for (int y = 0; y < row.height; ++y)
+      if (y / 16 + 1 != grey.rows[i])
+        for (int x = 0; x < row.width; ++x) row.pixels[size_t(y) * 640 + x] = 8;
+    const TextSpan line = TextOf(row, 7);
+    EXPECT_EQ(std::pair(line.firstColumn, line.lastColumn), spans[i]) << "row " << grey.rows[i];
+  }
   EXPECT_EQ(green.rows, std::vector<int>{4});
   EXPECT_EQ(green.firstColumn, 5);
   EXPECT_EQ(green.lastColumn, 4 + 17 - 1);
