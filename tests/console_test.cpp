@@ -467,6 +467,25 @@ TEST_F(Console, PauseTicksFollowTheTimerRate) {
   EXPECT_EQ(host().ticks, 0xFFFFFFF0u + 91u);
 }
 
+// 0, negative and 131072 seconds or more have no time limit: only a key ends the wait, however
+// long it takes. 131071 seconds is still a timed pause.
+TEST_F(Console, PauseWithoutATimeLimitEndsOnlyAtAKey) {
+  EXPECT_EQ(PauseTicks(131071), 18 * 131071 + 26214);
+  for (int32_t seconds : {0, -1, -32768, 131072, 200000, INT32_MAX}) {
+    SCOPED_TRACE(seconds);
+    EXPECT_EQ(PauseTicks(seconds), 0);
+    host().waits.clear();
+    host().Press(KeyKind::Shift);
+    const uint32_t start = host().ticks;
+    Pause(seconds);
+    ASSERT_EQ(host().waits.size(), 1u);
+    EXPECT_FALSE(host().waits.back().hasDeadline);
+    EXPECT_EQ(host().ticks, start);
+    // With no key to come the wait never ends by itself (the scripted host ends the run).
+    EXPECT_EQ(ExitCodeOf([&] { Pause(seconds); }), 3);
+  }
+}
+
 TEST_F(Console, AnyKeyGoingDownEndsAPauseAndStaysInTheBuffer) {
   struct Case {
     KeyEvent key;

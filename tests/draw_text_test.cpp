@@ -131,6 +131,8 @@ TEST_P(TextTest, OpaqueTextWrapsPastColumn80) {
   ExpectOnlyCells({{2, 79}, {2, 80}, {3, 1}, {3, 2}, {3, 3}}, 5);
   EXPECT_EQ(gAdapter.count.reads, 5u * 2 * height_);
   EXPECT_EQ(gAdapter.count.writes, 5u * 2 * height_);
+  // Per character mode and map mask, then two bit masks per scan line; four at the end.
+  EXPECT_EQ(gAdapter.count.portWrites, 5u * (2 + 2 * height_) + 4);
   ExpectNormalRegisters();
 }
 
