@@ -141,7 +141,9 @@ void OutPortByteDecode(uint16_t port, uint8_t value) {
         ++a.dac.writeIndex;
       }
       break;
-    case 0x3C6: a.dac.pelMask = value; break;
+    case 0x3C6:
+      if (a.family == AdapterFamily::Vga) a.dac.pelMask = value;
+      break;
     default: break;
   }
 }
@@ -179,7 +181,7 @@ uint8_t InPortByte(uint16_t port) {
       }
       return v;
     }
-    case 0x3C6: return a.dac.pelMask;
+    case 0x3C6: return vga ? a.dac.pelMask : 0xFF;  // the EGA has no PEL mask
     default: return 0xFF;
   }
 }

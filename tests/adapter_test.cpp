@@ -112,9 +112,13 @@ TEST(Adapter, EgaHasNoWriteMode3AndNoReadableRegisters) {
   EXPECT_EQ(gAdapter.path.writeMode, WriteMode::Mode0);
   OutPortByte(kGcIndexPort, kGcBitMask);
   EXPECT_EQ(InPortByte(kGcDataPort), 0xFF);
+  OutPortByte(0x3C6, 0x0F);  // no PEL mask: nothing answers
+  EXPECT_EQ(InPortByte(0x3C6), 0xFF);
   ResetAdapter(AdapterFamily::Vga);
   OutPortWord(kGcIndexPort, 0x3C08);
   EXPECT_EQ(InPortByte(kGcDataPort), 0x3C);
+  OutPortByte(0x3C6, 0x0F);
+  EXPECT_EQ(InPortByte(0x3C6), 0x0F);
 }
 
 TEST(Adapter, AttributeFlipFlopAndDac) {
