@@ -188,7 +188,8 @@ uint8_t InPortByte(uint16_t port) {
 
 Rgb ShownColour(uint8_t colourNumber) {
   const Adapter& a = gAdapter;
-  const uint8_t pal = a.attr.palette[colourNumber & 0x0F];
+  // The colour plane enable register masks the planes' bits before the palette lookup.
+  const uint8_t pal = a.attr.palette[colourNumber & a.attr.planeEnable & 0x0F];
   if (a.family == AdapterFamily::Vga) {
     // Palette bits 0-5 choose the DAC entry; bits 4-5 come from the palette register
     // (mode control bit 7 clear), bits 6-7 from the colour select register.

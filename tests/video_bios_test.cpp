@@ -524,6 +524,16 @@ TEST_F(VideoBios, PaletteAndDacServicesChangeWhatColoursShow) {
   VideoBiosInt10(r);
   EXPECT_EQ(PeekByte(kSeg, 0x13), 9);
   EXPECT_EQ(PeekByte(kSeg, 0x20), 0x2A);
+  // Colour plane enable 07h: plane 3 takes no part, so light red (12) shows as red (4).
+  r = {};
+  r.ax = 0x1000;
+  r.bx = 0x0712;
+  VideoBiosInt10(r);
+  EXPECT_EQ(ShownColour(12).r, 0xAA);
+  EXPECT_EQ(ShownColour(12).g, 0x00);
+  r.bx = 0x0F12;
+  VideoBiosInt10(r);
+  EXPECT_EQ(ShownColour(12).g, 0x55);
 
   // On the EGA, the palette register's own rgbRGB bits are the colour shown.
   Start("ega");
