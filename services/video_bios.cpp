@@ -463,10 +463,21 @@ ErrorCode SetDisplayMode(uint8_t mode) {
 }
 
 void ClearScreen() {
-  if (InGraphicsMode())
-    Scroll(0, 0, 0, uint8_t(TextRows() - 1), kBytesPerLine - 1, 0);
-  else
+  if (InGraphicsMode()) {
+    // Every visible scan line, whatever font the text rows are measured in: set/reset gives
+    // colour 0 to all four planes, a byte at a time after its read.
+    if (HasEgaVga()) {
+      Gc(kGcSetReset, 0);
+      Gc(kGcEnableSetReset, 0x0F);
+      for (int offset = 0, end = ScreenHeight() * kBytesPerLine; offset < end; ++offset) {
+        ReadDisplay(uint16_t(offset));
+        WriteDisplay(uint16_t(offset), 0);
+      }
+      NormalRegisters();
+    }
+  } else {
     gHost->TextScreenClear();
+  }
   BiosSetCursor(0, 0);
 }
 

@@ -396,8 +396,17 @@ TEST_F(VideoBios, ClearScreenInGraphicsModes) {
     EXPECT_EQ(BiosCursorRow(), 0);
     EXPECT_EQ(BiosCursorColumn(), 0);
     EXPECT_EQ(host_.clears, 0);
+    EXPECT_EQ(gAdapter.cell[lines * 80], 0xA5C3E10Fu ^ uint32_t(lines * 80));  // not shown: kept
     ExpectNormalRegisters();
   }
+  // With an 8-line font over 25 text rows the rows cover 200 scan lines; the clear covers 480.
+  Start("vga");
+  ASSERT_EQ(SetDisplayMode(kMode640x480), ErrorCode::None);
+  InstallOwnFont(8, 25);
+  Dirty();
+  ClearScreen();
+  for (int i = 0; i < 480 * 80; ++i) ASSERT_EQ(gAdapter.cell[i], 0u) << i;
+  ExpectNormalRegisters();
 }
 
 TEST_F(VideoBios, PixelServices) {
