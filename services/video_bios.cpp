@@ -175,6 +175,8 @@ void SetMode(uint8_t requested, bool tellHost) {
   PokeByte(kBiosDataSegment, kBiosEgaMisc,
            uint8_t((PeekByte(kBiosDataSegment, kBiosEgaMisc) & 0x7F) | (keepMemory ? 0x80 : 0)));
   SetVector(kGraphicsFontVector, kVideoRomSegment, fontHeight == 16 ? kRomFont8x16Offset : kRomFont8x14Offset);
+  // A text mode's screen is the console: the mode set clears it as it clears display memory.
+  if (tellHost && !info->graphics && !keepMemory) gHost->TextScreenClear();
 }
 
 // --- Text in the graphics modes ---

@@ -41,7 +41,7 @@ int TextRows();
 // The mode switch the program makes: BIOS set mode (memory cleared, font height and font
 // vector set), the palette and DAC of the mode set explicitly, the text cursor at row 1,
 // column 1 and the text colour 15. Error 5 when the adapter or display cannot show the mode.
-// Mode 03h returns to the text screen (the host's console).
+// Mode 03h returns to the text screen (the host's console), which the mode set clears.
 ErrorCode SetDisplayMode(uint8_t mode);
 
 // The console's text colour (0 to 15). It lives with the video state because the mode switch

@@ -226,14 +226,16 @@ TEST_F(VideoBios, ModesAMachineCannotShowAreRefused) {
 
 TEST_F(VideoBios, ReturnToTextModeTellsTheHostAndClearsTheConsole) {
   ASSERT_EQ(SetDisplayMode(kMode640x480), ErrorCode::None);
+  EXPECT_EQ(host_.clears, 0);
   ASSERT_EQ(SetDisplayMode(kTextMode), ErrorCode::None);
+  EXPECT_EQ(host_.clears, 1);  // the mode set clears the text screen: the console
   ASSERT_EQ(host_.modeChanges.size(), 2u);
   EXPECT_EQ(host_.modeChanges[1], std::make_pair(kMode640x480, kTextMode));
   EXPECT_FALSE(InGraphicsMode());
   EXPECT_EQ(TextRows(), 25);
   BiosSetCursor(5, 6);
   ClearScreen();
-  EXPECT_EQ(host_.clears, 1);
+  EXPECT_EQ(host_.clears, 2);
   EXPECT_EQ(BiosCursorRow(), 0);
   EXPECT_EQ(BiosCursorColumn(), 0);
   Registers r;
@@ -241,6 +243,11 @@ TEST_F(VideoBios, ReturnToTextModeTellsTheHostAndClearsTheConsole) {
   VideoBiosInt10(r);
   EXPECT_EQ(r.ax, 0x5003);
   EXPECT_EQ(r.bh(), 0);
+  // Mode 03h with bit 7 set keeps the screen's contents.
+  r = {};
+  r.ax = 0x0083;
+  VideoBiosInt10(r);
+  EXPECT_EQ(host_.clears, 2);
 }
 
 TEST_F(VideoBios, CursorServices) {
