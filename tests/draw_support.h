@@ -41,7 +41,7 @@ inline PixelSet PixelsNot(uint8_t background) {
 // The normal state every primitive leaves behind.
 inline void ExpectNormalRegisters() {
   const GraphicsController& gc = gAdapter.gc;
-  EXPECT_EQ(gc.mode & 0x03, 0) << "write mode";
+  EXPECT_EQ(gc.mode, 0) << "write mode 0, read mode 0";
   EXPECT_EQ(gc.enableSetReset, 0) << "enable set/reset";
   EXPECT_EQ(gc.dataRotate, 0) << "function select and rotate";
   EXPECT_EQ(gc.bitMask, 0xFF) << "bit mask";

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "draw_support.h"
 #include "services/adapter.h"
 #include "services/files.h"
 #include "services/image_array.h"
@@ -20,14 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-void SetPixel(int x, int y, uint8_t colour) {
-  const uint16_t offset = uint16_t(y * 80 + x / 8);
-  const uint8_t bit = uint8_t(0x80 >> (x % 8));
-  for (int p = 0; p < 4; ++p) {
-    const uint8_t b = PlaneByte(p, offset);
-    SetPlaneByte(p, offset, (colour >> p & 1) ? uint8_t(b | bit) : uint8_t(b & ~bit));
-  }
-}
+using draw_test::SetPixel;
 
 // The array a rectangle of the screen must capture to, built pixel by pixel from the layout:
 // width, height, then per line the plane rows 0 to 3, leftmost pixel in bit 7, unused bits 0.
@@ -59,14 +53,9 @@ void FillRandom(std::mt19937& rng, int x0, int y0, int x1, int y1) {
 using test_support::ReadBytes;
 using test_support::WriteBytes;
 
+// The normal state, with the read map left at plane 3 by the plane-by-plane reads.
 void ExpectNormalRegisters() {
-  EXPECT_EQ(gAdapter.seq.mapMask, 0x0F);
-  EXPECT_EQ(gAdapter.gc.enableSetReset, 0);
-  EXPECT_EQ(gAdapter.gc.colourCompare, 0);
-  EXPECT_EQ(gAdapter.gc.dataRotate, 0);
-  EXPECT_EQ(gAdapter.gc.bitMask, 0xFF);
-  EXPECT_EQ(gAdapter.gc.colourDontCare, 0x0F);
-  EXPECT_EQ(gAdapter.gc.mode, 0);
+  draw_test::ExpectNormalRegisters();
   EXPECT_EQ(gAdapter.gc.readMapSelect, 3);
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "draw_support.h"
 #include "services/adapter.h"
 #include "services/machine.h"
 #include "services/memory.h"
@@ -51,16 +52,7 @@ std::array<uint8_t, 3> DacViaPorts(uint8_t index) {
   return rgb;
 }
 
-void ExpectNormalRegisters() {
-  const Adapter& a = gAdapter;
-  EXPECT_EQ(a.seq.mapMask, 0x0F);
-  EXPECT_EQ(a.gc.enableSetReset, 0);
-  EXPECT_EQ(a.gc.colourCompare, 0);
-  EXPECT_EQ(a.gc.dataRotate, 0);
-  EXPECT_EQ(a.gc.mode, 0);
-  EXPECT_EQ(a.gc.colourDontCare, 0x0F);
-  EXPECT_EQ(a.gc.bitMask, 0xFF);
-}
+using draw_test::ExpectNormalRegisters;
 
 void Dirty() {
   for (uint32_t i = 0; i < 0x10000; ++i) gAdapter.cell[i] = 0xA5C3E10Fu ^ i;
