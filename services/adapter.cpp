@@ -9,25 +9,6 @@ uint8_t gMemory[kMemorySize];
 
 namespace {
 
-void RecomputeWritePath() {
-  Adapter& a = gAdapter;
-  WritePath& p = a.path;
-  uint8_t writeMode = a.gc.mode & 0x03;
-  // The EGA defines write modes 0 to 2 only; mode 3 is undefined there and is modelled as 0.
-  if (writeMode == 3 && a.family == AdapterFamily::Ega) writeMode = 0;
-  p.writeMode = WriteMode(writeMode);
-  p.op = RasterOp((a.gc.dataRotate >> 3) & 0x03);
-  p.rotate = a.gc.dataRotate & 0x07;
-  p.setResetPlanes = ExpandColour(a.gc.setReset);
-  p.enableSetReset = ExpandColour(a.gc.enableSetReset);
-  p.bitMask = Replicate(a.gc.bitMask);
-  p.mapMask = ExpandColour(a.seq.mapMask);
-  p.readMode1 = (a.gc.mode & 0x08) != 0;
-  p.compareXor = ExpandColour(a.gc.colourCompare);
-  p.dontCare = ExpandColour(a.gc.colourDontCare);
-  p.readPlaneShift = uint8_t(8 * (a.gc.readMapSelect & 0x03));
-}
-
 uint8_t ReadGcRegister(uint8_t index) {
   const GraphicsController& g = gAdapter.gc;
   switch (index) {
@@ -109,7 +90,9 @@ void ResetAdapter(AdapterFamily family) {
   a.dac = {};
   a.count = {};
   a.monoStatusReads = 0;
-  RecomputeWritePath();
+  // The write path follows from the power-on registers through their own decode.
+  for (uint8_t index = kGcSetReset; index <= kGcBitMask; ++index) WriteGcRegister(index, ReadGcRegister(index));
+  WriteSeqRegister(kSeqMapMask, a.seq.mapMask);
 }
 
 void OutPortByteDecode(uint16_t port, uint8_t value) {
