@@ -69,8 +69,7 @@ void CopyPreview() {
   gState.PreviewArray.clear();
   if (MakeRefusal() != nullptr) return;
   gState.PreviewArray.assign(size_t(gState.ArrayBytes / 2 + 1), 0);
-  CaptureImage(gState.ImageLeft, gState.ImageTop, int16_t(gState.ImageLeft + gState.SourceWidth - 1),
-               int16_t(gState.ImageTop + gState.SourceHeight - 1), gState.PreviewArray);
+  CaptureImage(gState.ImageLeft, gState.ImageTop, gState.ImageRight, gState.ImageBottom, gState.PreviewArray);
 }
 
 }  // namespace

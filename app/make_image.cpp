@@ -40,8 +40,7 @@ void MakeImageFile() {
   if (!gState.PreviewArray.empty()) PutImage(gState.ImageLeft, gState.ImageTop, gState.PreviewArray);
   gState.CaptureArray.clear();
   gState.CaptureArray.assign(CaptureElements(), 0);
-  CaptureImage(gState.ImageLeft, gState.ImageTop, int16_t(gState.ImageLeft + gState.SourceWidth - 1),
-               int16_t(gState.ImageTop + gState.SourceHeight - 1), gState.CaptureArray);
+  CaptureImage(gState.ImageLeft, gState.ImageTop, gState.ImageRight, gState.ImageBottom, gState.CaptureArray);
   SaveImageFile(gState.OutputName, gState.CaptureArray, uint16_t(gState.ArrayBytes));
   gState.OutputState = 1;
   ViewImageFile();
