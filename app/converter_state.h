@@ -65,8 +65,10 @@ int16_t CentredNameColumn(size_t length);
 // banner's read cursor back at its first value.
 void ResetConverterState();
 
-// The background-save array's size, allocated at start and kept.
+// The background-save array's size, allocated at start and kept, and the rectangle it holds:
+// the screen under the information box, saved by a view and put back by the make that follows.
 constexpr int kBackgroundElements = 3875;
+constexpr int16_t kBackgroundLeft = 153, kBackgroundTop = 199, kBackgroundRight = 321, kBackgroundBottom = 286;
 
 // The working storage of DrawPreview (its block of pixel data), set aside at step 2 of the
 // main sequence and given back at step 13. A lack of memory ends the program with error 7.

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr int16_t kBackgroundLeft = 153, kBackgroundTop = 199;
 constexpr int16_t kWidestViewable = 639;       // the view puts the image at x 0 at the most
 constexpr int32_t kLargestFileArray = 0xFFFF;  // Length is a 16-bit field
 

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int16_t kBackgroundLeft = 153, kBackgroundTop = 199, kBackgroundRight = 321, kBackgroundBottom = 286;
 constexpr int16_t kPanelLeft = 320, kPanelRight = 630;
 constexpr int16_t kInfoLeft = 154, kInfoTop = 200, kInfoRight = 320, kInfoBottom = 285;
 constexpr int32_t kImageX = 328, kLastX = 639;
