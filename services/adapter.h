@@ -211,6 +211,15 @@ uint8_t InPortByte(uint16_t port);
   }
 }
 
+// One register set with one word OUT to its index port: the low byte names it, the high byte
+// is its value.
+[[gnu::always_inline]] inline void SetGraphicsRegister(uint8_t index, uint8_t value) {
+  OutPortWord(kGcIndexPort, uint16_t(value << 8 | index));
+}
+[[gnu::always_inline]] inline void SetSequencerRegister(uint8_t index, uint8_t value) {
+  OutPortWord(kSeqIndexPort, uint16_t(value << 8 | index));
+}
+
 // A CPU read of display memory: loads the four latches and answers as the read mode says.
 inline uint8_t ReadDisplay(uint16_t offset) {
   Adapter& a = gAdapter;

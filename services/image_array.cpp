@@ -27,14 +27,14 @@ uint8_t LastByteMask(uint32_t width) {
 
 // The registers back to their state after the mode switch; Read Map Select at plane 3.
 void RestoreRegisters() {
-  OutPortWord(kSeqIndexPort, uint16_t(0x0F << 8 | kSeqMapMask));
-  OutPortWord(kGcIndexPort, uint16_t(0x00 << 8 | kGcEnableSetReset));
-  OutPortWord(kGcIndexPort, uint16_t(0x00 << 8 | kGcColourCompare));
-  OutPortWord(kGcIndexPort, uint16_t(0x00 << 8 | kGcDataRotate));
-  OutPortWord(kGcIndexPort, uint16_t(0xFF << 8 | kGcBitMask));
-  OutPortWord(kGcIndexPort, uint16_t(0x0F << 8 | kGcColourDontCare));
-  OutPortWord(kGcIndexPort, uint16_t(0x00 << 8 | kGcMode));
-  OutPortWord(kGcIndexPort, uint16_t(0x03 << 8 | kGcReadMapSelect));
+  SetSequencerRegister(kSeqMapMask, 0x0F);
+  SetGraphicsRegister(kGcEnableSetReset, 0x00);
+  SetGraphicsRegister(kGcColourCompare, 0x00);
+  SetGraphicsRegister(kGcDataRotate, 0x00);
+  SetGraphicsRegister(kGcBitMask, 0xFF);
+  SetGraphicsRegister(kGcColourDontCare, 0x0F);
+  SetGraphicsRegister(kGcMode, 0x00);
+  SetGraphicsRegister(kGcReadMapSelect, 0x03);
 }
 
 }  // namespace
@@ -62,12 +62,12 @@ ErrorCode TryCaptureImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageA
   const int shift = left & 7;
   const uint32_t span = (uint32_t(shift) + width + 7) / 8;  // display bytes holding the pixels
   const uint8_t lastMask = LastByteMask(width);
-  OutPortWord(kGcIndexPort, uint16_t(0x00 << 8 | kGcMode));  // read mode 0
+  SetGraphicsRegister(kGcMode, 0x00);  // read mode 0
   uint32_t out = kPixelDataStart;
   for (int32_t line = top; line <= bottom; ++line) {
     const int32_t start = line * kBytesPerLine + (left >> 3);
     for (int plane = 0; plane < 4; ++plane) {
-      OutPortWord(kGcIndexPort, uint16_t(plane << 8 | kGcReadMapSelect));
+      SetGraphicsRegister(kGcReadMapSelect, uint8_t(plane));
       uint8_t current = ReadDisplay(uint16_t(start));
       for (uint32_t j = 0; j < rowBytes; ++j) {
         const uint8_t next = j + 1 < span ? ReadDisplay(uint16_t(start + int32_t(j) + 1)) : 0;
@@ -101,16 +101,16 @@ ErrorCode TryPutImage(int16_t x, int16_t y, const ImageArray& array) {
   const uint32_t span = (uint32_t(shift) + width + 7) / 8;
   const uint8_t firstMask = uint8_t(0xFF >> shift);
   const uint8_t lastMask = uint8_t(0xFF << (7 - (right & 7)));
-  OutPortWord(kGcIndexPort, uint16_t(0x00 << 8 | kGcEnableSetReset));
-  OutPortWord(kGcIndexPort, uint16_t(0x00 << 8 | kGcDataRotate));  // no rotate, replace
-  OutPortWord(kGcIndexPort, uint16_t(0x00 << 8 | kGcMode));        // write mode 0
+  SetGraphicsRegister(kGcEnableSetReset, 0x00);
+  SetGraphicsRegister(kGcDataRotate, 0x00);  // no rotate, replace
+  SetGraphicsRegister(kGcMode, 0x00);        // write mode 0
   uint8_t bitMask = 0xFF;
-  OutPortWord(kGcIndexPort, uint16_t(bitMask << 8 | kGcBitMask));
+  SetGraphicsRegister(kGcBitMask, bitMask);
   uint32_t in = kPixelDataStart;
   for (uint32_t row = 0; row < height; ++row) {
     const uint32_t start = (uint32_t(uint16_t(y)) + row) * kBytesPerLine + uint32_t(x >> 3);
     for (int plane = 0; plane < 4; ++plane, in += rowBytes) {
-      OutPortWord(kSeqIndexPort, uint16_t((1 << plane) << 8 | kSeqMapMask));
+      SetSequencerRegister(kSeqMapMask, uint8_t(1 << plane));
       uint8_t previous = 0;
       for (uint32_t k = 0; k < span; ++k) {
         const uint8_t current = k < rowBytes ? ImageArrayByte(array, in + k) : 0;
@@ -121,7 +121,7 @@ ErrorCode TryPutImage(int16_t x, int16_t y, const ImageArray& array) {
         if (k + 1 == span) mask &= lastMask;
         if (mask != bitMask) {
           bitMask = mask;
-          OutPortWord(kGcIndexPort, uint16_t(bitMask << 8 | kGcBitMask));
+          SetGraphicsRegister(kGcBitMask, bitMask);
         }
         const uint16_t offset = uint16_t(start + k);
         ReadDisplay(offset);  // loads the latches: the masked-out pixels keep their colours

@@ -74,21 +74,18 @@ void SetVector(uint16_t vectorOffset, uint16_t segment, uint16_t offset) {
 
 // --- Adapter register helpers: every service goes through the ports. ---
 
-void Gc(uint8_t index, uint8_t value) { OutPortWord(kGcIndexPort, uint16_t(value << 8 | index)); }
-void MapMask(uint8_t value) { OutPortWord(kSeqIndexPort, uint16_t(value << 8 | kSeqMapMask)); }
-
 // Map mask 0Fh, enable set/reset 0, colour compare 0, replace, write mode 0, don't care 0Fh,
 // bit mask FFh.
 void NormalRegisters() {
-  MapMask(0x0F);
-  Gc(kGcSetReset, 0);
-  Gc(kGcEnableSetReset, 0);
-  Gc(kGcColourCompare, 0);
-  Gc(kGcDataRotate, 0);
-  Gc(kGcReadMapSelect, 0);
-  Gc(kGcMode, 0);
-  Gc(kGcColourDontCare, 0x0F);
-  Gc(kGcBitMask, 0xFF);
+  SetSequencerRegister(kSeqMapMask, 0x0F);
+  SetGraphicsRegister(kGcSetReset, 0);
+  SetGraphicsRegister(kGcEnableSetReset, 0);
+  SetGraphicsRegister(kGcColourCompare, 0);
+  SetGraphicsRegister(kGcDataRotate, 0);
+  SetGraphicsRegister(kGcReadMapSelect, 0);
+  SetGraphicsRegister(kGcMode, 0);
+  SetGraphicsRegister(kGcColourDontCare, 0x0F);
+  SetGraphicsRegister(kGcBitMask, 0xFF);
 }
 
 void WriteAttributeRegister(uint8_t index, uint8_t value) {
@@ -137,11 +134,11 @@ void SetMode(uint8_t requested, bool tellHost) {
     // Sequencer and Graphics Controller: planar graphics at A000h, or odd/even text at B800h.
     OutPortWord(kSeqIndexPort, uint16_t((info->graphics ? 0x06 : 0x02) << 8 | 4));
     NormalRegisters();
-    Gc(kGcMode, info->graphics ? 0x00 : 0x10);
-    Gc(kGcMisc, info->graphics ? 0x05 : 0x0E);
+    SetGraphicsRegister(kGcMode, info->graphics ? 0x00 : 0x10);
+    SetGraphicsRegister(kGcMisc, info->graphics ? 0x05 : 0x0E);
     if (info->graphics && !keepMemory)
       for (uint32_t offset = 0; offset < 0x10000; ++offset) WriteDisplay(uint16_t(offset), 0);
-    Gc(kGcMode, 0x00);
+    SetGraphicsRegister(kGcMode, 0x00);
 
     for (uint8_t i = 0; i < 16; ++i) WriteAttributeRegister(i, kEgaPalette[i]);
     WriteAttributeRegister(0x10, info->graphics ? 0x01 : (vga ? 0x0C : 0x08));
@@ -191,9 +188,9 @@ void WriteCharacters(uint8_t character, uint8_t colour, uint16_t count, uint8_t 
   const bool exclusiveOr = (colour & 0x80) != 0;
   // The planes of the colour take the glyph (or are exclusive-ored with it); set/reset gives
   // the others 0 (or, exclusive-ored with 0, leaves them as they are).
-  Gc(kGcSetReset, 0);
-  Gc(kGcEnableSetReset, uint8_t(~colour & 0x0F));
-  Gc(kGcDataRotate, exclusiveOr ? 0x18 : 0x00);
+  SetGraphicsRegister(kGcSetReset, 0);
+  SetGraphicsRegister(kGcEnableSetReset, uint8_t(~colour & 0x0F));
+  SetGraphicsRegister(kGcDataRotate, exclusiveOr ? 0x18 : 0x00);
   const uint16_t glyph = uint16_t(fontOff + character * h);
   for (uint16_t i = 0; i < count; ++i) {
     uint16_t offset = uint16_t(row * kBytesPerLine * h + column + i);
@@ -215,7 +212,7 @@ void Scroll(uint8_t lines, uint8_t top, uint8_t left, uint8_t bottom, uint8_t ri
   if (lines == 0 || lines > height) lines = uint8_t(height);
   auto lineOffset = [&](int textRow, int scan) { return uint16_t((textRow * h + scan) * kBytesPerLine + left); };
   // Write mode 1: each byte read loads the latches, each write stores them in all four planes.
-  Gc(kGcMode, 0x01);
+  SetGraphicsRegister(kGcMode, 0x01);
   for (int r = top; r + lines <= bottom; ++r)
     for (int s = 0; s < h; ++s) {
       const uint16_t dst = lineOffset(r, s), src = lineOffset(r + lines, s);
@@ -224,9 +221,9 @@ void Scroll(uint8_t lines, uint8_t top, uint8_t left, uint8_t bottom, uint8_t ri
         WriteDisplay(uint16_t(dst + i), 0);
       }
     }
-  Gc(kGcMode, 0x00);
-  Gc(kGcSetReset, fill & 0x0F);
-  Gc(kGcEnableSetReset, 0x0F);
+  SetGraphicsRegister(kGcMode, 0x00);
+  SetGraphicsRegister(kGcSetReset, fill & 0x0F);
+  SetGraphicsRegister(kGcEnableSetReset, 0x0F);
   for (int r = bottom - lines + 1; r <= bottom; ++r)
     for (int s = 0; s < h; ++s) {
       const uint16_t dst = lineOffset(r, s);
@@ -243,10 +240,10 @@ void Scroll(uint8_t lines, uint8_t top, uint8_t left, uint8_t bottom, uint8_t ri
 void WritePixel(uint16_t x, uint16_t y, uint8_t colour) {
   if (!InGraphicsMode() || !HasEgaVga() || x >= 640) return;
   const uint16_t offset = uint16_t(y * kBytesPerLine + x / 8);
-  Gc(kGcSetReset, colour & 0x0F);
-  Gc(kGcEnableSetReset, 0x0F);
-  Gc(kGcDataRotate, (colour & 0x80) ? 0x18 : 0x00);
-  Gc(kGcBitMask, uint8_t(0x80 >> (x & 7)));
+  SetGraphicsRegister(kGcSetReset, colour & 0x0F);
+  SetGraphicsRegister(kGcEnableSetReset, 0x0F);
+  SetGraphicsRegister(kGcDataRotate, (colour & 0x80) ? 0x18 : 0x00);
+  SetGraphicsRegister(kGcBitMask, uint8_t(0x80 >> (x & 7)));
   ReadDisplay(offset);
   WriteDisplay(offset, 0);
   NormalRegisters();
@@ -257,10 +254,10 @@ uint8_t ReadPixel(uint16_t x, uint16_t y) {
   const uint16_t offset = uint16_t(y * kBytesPerLine + x / 8);
   uint8_t colour = 0;
   for (uint8_t p = 0; p < 4; ++p) {
-    Gc(kGcReadMapSelect, p);
+    SetGraphicsRegister(kGcReadMapSelect, p);
     if (ReadDisplay(offset) & (0x80 >> (x & 7))) colour |= uint8_t(1 << p);
   }
-  Gc(kGcReadMapSelect, 0);
+  SetGraphicsRegister(kGcReadMapSelect, 0);
   return colour;
 }
 
@@ -469,8 +466,8 @@ void ClearScreen() {
     // Every visible scan line, whatever font the text rows are measured in: set/reset gives
     // colour 0 to all four planes, a byte at a time after its read.
     if (HasEgaVga()) {
-      Gc(kGcSetReset, 0);
-      Gc(kGcEnableSetReset, 0x0F);
+      SetGraphicsRegister(kGcSetReset, 0);
+      SetGraphicsRegister(kGcEnableSetReset, 0x0F);
       for (int offset = 0, end = ScreenHeight() * kBytesPerLine; offset < end; ++offset) {
         ReadDisplay(uint16_t(offset));
         WriteDisplay(uint16_t(offset), 0);
@@ -522,11 +519,11 @@ void FloodFill(int16_t x, int16_t y, uint8_t paint, uint8_t border) {
   // Per row: the open pixels (not border) as read once from the screen, and those already filled.
   std::vector<uint8_t> open(size_t(height) * kBytesPerLine), filled(open.size());
   std::vector<bool> loaded(size_t(height), false);
-  Gc(kGcColourCompare, border);
-  Gc(kGcColourDontCare, 0x0F);
-  Gc(kGcMode, 0x08);  // read mode 1, write mode 0
-  Gc(kGcSetReset, paint);
-  Gc(kGcEnableSetReset, 0x0F);
+  SetGraphicsRegister(kGcColourCompare, border);
+  SetGraphicsRegister(kGcColourDontCare, 0x0F);
+  SetGraphicsRegister(kGcMode, 0x08);  // read mode 1, write mode 0
+  SetGraphicsRegister(kGcSetReset, paint);
+  SetGraphicsRegister(kGcEnableSetReset, 0x0F);
   uint8_t bitMask = 0xFF;
 
   auto row = [&](int yy) -> uint8_t* {
@@ -569,7 +566,7 @@ void FloodFill(int16_t x, int16_t y, uint8_t paint, uint8_t border) {
       const int lo = std::max(left, b * 8) & 7, hi = std::min(right, b * 8 + 7) & 7;
       const uint8_t mask = uint8_t((0xFF >> lo) & (0xFF << (7 - hi)));
       f[b] |= mask;
-      if (mask != bitMask) Gc(kGcBitMask, bitMask = mask);
+      if (mask != bitMask) SetGraphicsRegister(kGcBitMask, bitMask = mask);
       const uint16_t offset = uint16_t(s.y * kBytesPerLine + b);
       ReadDisplay(offset);
       WriteDisplay(offset, 0);
