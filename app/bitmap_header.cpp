@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kSourceFile = 1;
 constexpr int16_t kBitmapSignature = 19778;  // "BM"
 constexpr int16_t kSixteenColourOffset = 118;  // 14 + 40 header bytes, 16 colour entries
 

@@ -35,6 +35,9 @@ struct ConverterState {
 
 extern ConverterState gState;
 
+// The file number the source bitmap is open under, from its opening to the end of the preview.
+constexpr int kSourceFile = 1;
+
 // Start-up and source file selection.
 void SelectDisplay();
 void ChooseSourceName();

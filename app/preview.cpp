@@ -17,7 +17,6 @@ PreviewReads gPreviewReads;
 
 namespace {
 
-constexpr int kSourceFile = 1;
 constexpr uint16_t kCaptionColours = 0x080F;  // white on dark grey
 
 using Block = std::array<uint8_t, kBlockBytes>;

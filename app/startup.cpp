@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kSourceFile = 1;
-
 // The command-line text as taken at the start of the name's choice; the "not found" line
 // repeats it, whether or not the name came from it.
 std::string gCommandLineText;
