@@ -1,0 +1,24 @@
+// The qvl command's own surface: help, unknown commands and the exit codes of bad usage.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/test_support.h"
+
+namespace {
+
+TEST(QvlCommand, HelpListsCommandsAndBadUsageIsExitTwo) {
+  const test_support::RunResult help = test_support::RunCommand(QVL_BINARY, {"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("usage: qvl COMMAND"), std::string::npos);
+
+  const test_support::RunResult none = test_support::RunCommand(QVL_BINARY, {});
+  EXPECT_EQ(none.exitCode, 2);
+  EXPECT_NE(none.err.find("usage: qvl COMMAND"), std::string::npos);
+
+  const test_support::RunResult unknown = test_support::RunCommand(QVL_BINARY, {"frobnicate"});
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_NE(unknown.err.find("unknown command 'frobnicate'"), std::string::npos);
+}
+
+}  // namespace
