@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "fuzz/fuzz_target.h"
-#include "services/files.h"
+#include "services/pc/files.h"
 
 namespace fs = std::filesystem;
 

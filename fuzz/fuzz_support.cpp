@@ -10,11 +10,12 @@
 #include "app/program.h"
 #include "draw/detect_display.h"
 #include "fuzz/fuzz_target.h"
-#include "services/console.h"
-#include "services/errors.h"
-#include "services/files.h"
-#include "services/keyboard.h"
-#include "services/machine.h"
+#include "services/runtime/console.h"
+#include "services/pc/errors.h"
+#include "services/pc/files.h"
+#include "services/pc/keyboard.h"
+#include "services/pc/machine.h"
+#include "services/runtime/power_on.h"
 
 namespace fs = std::filesystem;
 
@@ -179,14 +180,14 @@ void ScriptedHost::AwaitInput(WaitKind kind, bool hasDeadline, uint32_t untilTic
 }
 
 void FreshRun(ScriptedHost& host, const char* machine, std::string commandLine) {
-  // Until the run-time has one power-on of its own, each record is put back as the test
-  // fixtures do.
+  // The power-on of the PC and the run-time; the keyboard flags, the files, the display
+  // detection's kept answer and the converter's record are put back beside it, as the test
+  // fixtures do, since it leaves them as they are.
   CloseAllFiles();
   gHost = &host;
-  StartMachine(*FindMachine(machine));
+  PowerOn(*FindMachine(machine));
   ResetKeyboard();
   ResetDisplayDetection();
-  ResetConsole();
   ResetConverterState();
   SetDriveFolder(Drive());
   SetCommandLine(std::move(commandLine));

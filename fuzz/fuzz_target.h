@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/platform.h"
+#include "services/pc/platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 

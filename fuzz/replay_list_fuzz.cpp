@@ -6,8 +6,8 @@
 #include <span>
 
 #include "fuzz/fuzz_target.h"
-#include "host/replay.h"
-#include "services/machine.h"
+#include "replay/replay.h"
+#include "services/pc/machine.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // otherwise the screen shows the file's pixels, and the make then writes the bitmap's file.
 #include "fuzz/fuzz_target.h"
 #include "host/key_script.h"
-#include "services/adapter.h"
+#include "services/pc/adapter.h"
 
 namespace {
 
