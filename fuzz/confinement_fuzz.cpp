@@ -6,6 +6,7 @@
 //
 // The input is a list of calls, each a byte choosing the call and the file number, then the
 // name up to the next byte 0 or line end.
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,6 +68,47 @@ std::vector<std::pair<std::string, fuzz::Bytes>> OutsideWorld() {
   return world;
 }
 
+// Every open, read, write, creation, removal or change of an entry of the folders outside the
+// drive (the sibling folder, its folder, the folder above the drive), reported by the kernel.
+class OutsideWatch {
+ public:
+  OutsideWatch() {
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    FUZZ_CHECK(fd_ >= 0);
+  }
+  ~OutsideWatch() { ::close(fd_); }
+  void Watch(const fs::path& folder) {
+    FUZZ_CHECK(inotify_add_watch(fd_, folder.c_str(), IN_ALL_EVENTS & ~(IN_CLOSE_NOWRITE)) >= 0);
+  }
+  // The folder above the drive: the drive's own entry there is no event outside it.
+  void WatchAbove(const fs::path& folder, const std::string& drive) {
+    above_ = inotify_add_watch(fd_, folder.c_str(), IN_ALL_EVENTS & ~(IN_CLOSE_NOWRITE));
+    FUZZ_CHECK(above_ >= 0);
+    drive_ = drive;
+  }
+  // The events since the last call, as "folder-watch name event-mask" lines.
+  std::string Events() {
+    std::string events;
+    alignas(inotify_event) char buffer[8192];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += ssize_t(sizeof(inotify_event) + e->len);
+        if (e->wd == above_ && (e->len == 0 || e->name == drive_)) continue;
+        events += std::to_string(e->wd) + " " + (e->len ? e->name : "(itself)") + " " + std::to_string(e->mask) + "\n";
+      }
+    }
+    return events;
+  }
+
+ private:
+  int fd_ = -1;
+  int above_ = -1;
+  std::string drive_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -74,6 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Prepare();
   SetDriveFolder(fuzz::Drive());
   const auto before = OutsideWorld();
+  OutsideWatch watch;
+  watch.Watch(fuzz::Outside());
+  watch.Watch(fuzz::Outside() / "DIR");
+  watch.WatchAbove(fuzz::Base(), fuzz::Drive().filename());
 
   size_t at = 0;
   while (at < size) {
@@ -123,6 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   CloseAllFiles();
+  const std::string events = watch.Events();
+  if (!events.empty()) std::fprintf(stderr, "outside the drive:\n%s", events.c_str());
+  FUZZ_CHECK(events.empty());
   FUZZ_CHECK(OutsideWorld() == before);
   return 0;
 }
