@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::create_directory(fuzz::Drive() / "SUB");
   fuzz::WriteFile(fuzz::Drive() / "SUB" / "Q.BMP", second);
 
-  fuzz::FreshRun(host, "vga", "");
+  fuzz::FreshRun(host, size % 2 ? "ega" : "vga", "");  // both adapters, by the script's length
   const int exitCode = fuzz::RunProgram();
 
   FUZZ_CHECK(exitCode == 0 || exitCode == 3 || exitCode == 255);
