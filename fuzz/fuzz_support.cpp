@@ -180,13 +180,10 @@ void ScriptedHost::AwaitInput(WaitKind kind, bool hasDeadline, uint32_t untilTic
 }
 
 void FreshRun(ScriptedHost& host, const char* machine, std::string commandLine) {
-  // The power-on of the PC and the run-time; the keyboard flags, the files, the display
-  // detection's kept answer and the converter's record are put back beside it, as the test
-  // fixtures do, since it leaves them as they are.
-  CloseAllFiles();
+  // The power-on of the PC and the run-time, and beside it the two records above the run-time
+  // that keep a run's answers: the display detection's and the converter's.
   gHost = &host;
   PowerOn(*FindMachine(machine));
-  ResetKeyboard();
   ResetDisplayDetection();
   ResetConverterState();
   SetDriveFolder(Drive());
