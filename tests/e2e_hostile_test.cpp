@@ -107,6 +107,14 @@ TEST(HostileRuns, ControlBytesNeverReachTheTerminal) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     ExpectShown(c, ts::RunQuorvel(args, dir.path));
   }
+#ifdef QUORVEL_REPLAY_BINARY
+  const ShownCase kReplayCases[] = {
+      {"the list's path", {"\x1b]2;X\a", "out"}, "cannot read \\x1b]2;X\\x07"},
+      {"an unknown option", {"--\x9b", "a", "b"}, "unknown option --\\x9b"},
+      {"--adapter", {"a", "b", "--adapter=\x1b"}, "--adapter \\x1b: not an EGA or VGA machine"},
+  };
+  for (const ShownCase& c : kReplayCases) ExpectShown(c, ts::RunCommand(QUORVEL_REPLAY_BINARY, c.args, dir.path));
+#endif
 }
 
 // A lack of memory anywhere: before the converter starts, one line and exit 2; in it, the
