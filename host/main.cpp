@@ -16,12 +16,13 @@
 #include "host/options.h"
 #include "host/terminal_text.h"
 #include "host/window_host.h"
-#include "services/console.h"
-#include "services/errors.h"
-#include "services/files.h"
-#include "services/keyboard.h"
-#include "services/machine.h"
-#include "services/platform.h"
+#include "services/pc/files.h"
+#include "services/pc/keyboard.h"
+#include "services/pc/machine.h"
+#include "services/pc/platform.h"
+#include "services/runtime/console.h"
+#include "services/runtime/power_on.h"
+#include "services/runtime/program_end.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ int Prepare(int argc, char** argv, std::unique_ptr<Host>& host) {
 
   host = OpenHost(options, std::move(script));
   gHost = host.get();
-  StartMachine(*machine);
+  PowerOn(*machine);
   for (const KeyEvent& key : typeAhead) KeyboardEvent(key);
   if (!options.driveFolder.empty()) SetDriveFolder(options.driveFolder);
   SetCommandLine(options.commandLine);

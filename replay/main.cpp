@@ -3,7 +3,7 @@
 #include <new>
 
 #include "host/console_io.h"
-#include "host/replay.h"
+#include "replay/replay.h"
 
 int main(int argc, char** argv) {
   if (!ReopenClosedStandardStreams()) {
