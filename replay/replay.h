@@ -60,8 +60,3 @@ std::string CheckOperationList(std::span<const uint8_t> list);
 // malformed list is refused before anything runs.
 ReplayResult ReplayOperations(std::span<const uint8_t> list, const MachineProfile& machine,
                               const PlaneSink& planes = {});
-
-// The command `quorvel-replay OPS.BIN OUTDIR [--adapter vga|ega]`: exit code 0 when done, 2 for
-// a malformed list (one asking for too much among them) or wrong arguments, 1 when a file
-// cannot be read or written. The dumps are written to PLANES.BIN as they are made.
-int ReplayCommand(int argc, char** argv);
