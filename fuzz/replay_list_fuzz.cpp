@@ -1,7 +1,8 @@
 // The replay tool's list reader fed any bytes: its verdict is compared with a walk of the list
 // written here from the list's own documentation (the assembler macros of the conformance
-// programs), and a list both find well formed and cheap enough is performed, its operation
-// count, logged bytes and plane dumps compared with what the walk expects.
+// programs) and the limits of what a list may ask for, and a list both take that is cheap
+// enough is performed, its operation count, logged bytes and plane dumps compared with what the
+// walk expects.
 #include <cstring>
 #include <span>
 
@@ -70,9 +71,11 @@ constexpr uint64_t kMostAccesses = 4'000'000;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> list(data, size);
   const Walk walk = WalkList(data, size);
+  // A list may ask for only so many dumps and logged bytes.
+  const bool accepted = walk.wellFormed && walk.dumps <= kMostDumps && walk.logged <= kMostLoggedBytes;
   const std::string verdict = CheckOperationList(list);
-  FUZZ_CHECK(verdict.empty() == walk.wellFormed);
-  if (!walk.wellFormed) return 0;
+  FUZZ_CHECK(verdict.empty() == accepted);
+  if (!accepted) return 0;
 
   // END is last and nothing follows it: one byte more, or the END taken away, spoils the list.
   fuzz::Bytes longer(data, data + size);
@@ -81,8 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(!CheckOperationList(list.first(size - 1)).empty());
 
   if (walk.accesses > kMostAccesses) return 0;
+  uint32_t dumps = 0;
+  const PlaneSink sink = [&](std::span<const uint8_t> dump) {
+    FUZZ_CHECK(dump.size() == kDumpBytes);
+    ++dumps;
+    return true;
+  };
   // Both adapters: the EGA for lists of odd length, the VGA for the others.
-  const ReplayResult result = ReplayOperations(list, *FindMachine(size % 2 ? "ega" : "vga"));
+  const ReplayResult result = ReplayOperations(list, *FindMachine(size % 2 ? "ega" : "vga"), sink);
   FUZZ_CHECK(!result.malformed);
   if (!result.ok) {
     FUZZ_CHECK(!result.error.empty());
@@ -90,7 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(result.operations == walk.operations);
   FUZZ_CHECK(result.log.size() == walk.logged);
-  FUZZ_CHECK(result.dumped == (walk.dumps > 0));
-  FUZZ_CHECK(result.planes.size() == uint64_t(walk.dumps) * 4 * 65536);
+  FUZZ_CHECK(result.dumps == walk.dumps && dumps == walk.dumps);
   return 0;
 }
