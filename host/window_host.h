@@ -50,7 +50,7 @@ struct WindowHost : Host {
   uint8_t pendingScanCode = 0;          // the scan code of the key whose text comes next
   uint64_t presentedFingerprint = 0;
   std::chrono::steady_clock::time_point start, lastPresent, waitStart;
-  std::unique_ptr<ShownScreen> screen = std::make_unique<ShownScreen>();
+  std::unique_ptr<ShownScreen> screen = std::make_unique_for_overwrite<ShownScreen>();
   uint32_t audioDevice = 0;
   bool audioTried = false;
 
