@@ -20,11 +20,12 @@
 #include "host/key_script.h"
 #include "host/png_writer.h"
 #include "host/screen.h"
-#include "services/console.h"
-#include "services/errors.h"
-#include "services/files.h"
-#include "services/machine.h"
-#include "services/platform.h"
+#include "services/pc/errors.h"
+#include "services/pc/files.h"
+#include "services/pc/machine.h"
+#include "services/pc/platform.h"
+#include "services/runtime/console.h"
+#include "services/runtime/power_on.h"
 
 #ifdef QUORVEL_BENCH_LIBDEFLATE
 #include <libdeflate.h>
@@ -84,7 +85,7 @@ const std::vector<Screen>& SampleScreens() {
     ParseKeyScript("{Enter}{Esc}", host.script, error);
     Host* saved = gHost;
     gHost = &host;
-    StartMachine(*FindMachine("vga"));
+    PowerOn(*FindMachine("vga"));
     SetDriveFolder(Folder());
     SetCommandLine("SAMPLE");
     try {
