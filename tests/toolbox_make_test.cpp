@@ -103,6 +103,13 @@ TEST(QvlMake, SameBytesAsTheConverterAndItsReasonsForRefusals) {
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
     EXPECT_FALSE(fs::exists(dir / "out" / (std::string(r.name) + ".QVL"))) << r.name;
   }
+  // The EGA machine makes the same bytes.
+  fs::create_directories(dir / "ega");
+  const ts::RunResult ega = Qvl({"make", "--adapter", "ega", "--out", (dir / "ega").string(),
+                                 (dir / "in" / "M9X161.BMP").string(), (dir / "in" / "P312X259.BMP").string()});
+  EXPECT_EQ(ega.exitCode, 0) << ts::Describe(ega);
+  for (const char* name : {"M9X161.QVL", "P312X259.QVL"})
+    EXPECT_EQ(ts::ReadBytes(dir / "ega" / name), ts::ReadBytes(dir / "out" / name)) << name;
   // Nothing but the made files is left in the output folder.
   EXPECT_EQ(ts::FilesIn(dir / "out").size(), std::size(made));
 }
