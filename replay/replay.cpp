@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr uint16_t kDisplayRowBytes = 80;
 constexpr uint32_t kPlaneBytes = 65536;
 
 // Operand bytes of an operation after its code; -1 for an unknown code. For NOTE and the
@@ -72,7 +71,7 @@ struct Replay {
     const uint8_t value = o.Byte(), flags = o.Byte();
     for (uint32_t r = 0; r < height; ++r)
       for (uint32_t i = 0; i < width; ++i) {
-        const uint16_t a = uint16_t(offset + kDisplayRowBytes * r + i);
+        const uint16_t a = uint16_t(offset + kBytesPerScanLine * r + i);
         if (flags & 1) ReadDisplay(a);
         WriteDisplay(a, (flags & 2) ? uint8_t(value + i) : value);
       }
@@ -84,8 +83,8 @@ struct Replay {
     const uint16_t height = o.Word();
     for (uint32_t r = 0; r < height; ++r)
       for (uint32_t i = 0; i < width; ++i) {
-        ReadDisplay(uint16_t(source + kDisplayRowBytes * r + i));
-        WriteDisplay(uint16_t(destination + kDisplayRowBytes * r + i), 0);
+        ReadDisplay(uint16_t(source + kBytesPerScanLine * r + i));
+        WriteDisplay(uint16_t(destination + kBytesPerScanLine * r + i), 0);
       }
   }
 
@@ -94,7 +93,7 @@ struct Replay {
     const uint8_t width = o.Byte();
     const uint16_t height = o.Word();
     for (uint32_t r = 0; r < height; ++r)
-      for (uint32_t i = 0; i < width; ++i) Log(ReadDisplay(uint16_t(offset + kDisplayRowBytes * r + i)));
+      for (uint32_t i = 0; i < width; ++i) Log(ReadDisplay(uint16_t(offset + kBytesPerScanLine * r + i)));
   }
 
   void Int10(Operands& o) {
