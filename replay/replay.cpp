@@ -19,9 +19,9 @@ namespace {
 
 constexpr uint32_t kPlaneBytes = 65536;
 
-// Operand bytes of an operation after its code; -1 for an unknown code. For NOTE and the
-// scratch copy (`counted`) the first operand is a count of further bytes.
-int FixedOperands(uint8_t code, bool& counted) {
+}  // namespace
+
+int OperandBytes(uint8_t code, bool& counted) {
   counted = false;
   switch (code) {
     case op::kEnd: case op::kDump: return 0;
@@ -36,6 +36,8 @@ int FixedOperands(uint8_t code, bool& counted) {
     default: return -1;
   }
 }
+
+namespace {
 
 std::string Hex2(unsigned v) {
   char text[8];
@@ -226,7 +228,7 @@ std::string CheckOperationList(std::span<const uint8_t> list) {
   while (at < list.size()) {
     const uint8_t code = list[at];
     bool counted = false;
-    const int fixed = FixedOperands(code, counted);
+    const int fixed = OperandBytes(code, counted);
     if (fixed < 0) return "unknown operation " + Hex2(code) + " at byte " + std::to_string(at);
     size_t operands = size_t(fixed);
     const size_t left = list.size() - at - 1;
@@ -266,7 +268,7 @@ ReplayResult ReplayOperations(std::span<const uint8_t> list, const MachineProfil
     for (;;) {
       const uint8_t code = list[at];
       bool counted = false;
-      size_t operands = size_t(FixedOperands(code, counted));
+      size_t operands = size_t(OperandBytes(code, counted));
       if (counted) operands += list[at + 1];
       ++result.operations;
       if (code == op::kEnd) break;

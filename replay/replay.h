@@ -40,6 +40,12 @@ struct ReplayResult {
   bool dumped = false;          // a dump was performed (PLANES.BIN exists on the DOS side)
 };
 
+// Operand bytes of an operation after its code; -1 for an unknown code. For NOTE and the
+// scratch copy (`counted`) the first operand is a count of further bytes. The conformance
+// programs' interpreter (conformance/oplist.inc) is the table's source; a test holds the two
+// together.
+int OperandBytes(uint8_t code, bool& counted);
+
 // The list's form: every operation known, its operands complete, END last and nothing after it.
 // Empty when well formed, else a message naming the byte where the list goes wrong.
 std::string CheckOperationList(std::span<const uint8_t> list);
