@@ -2,14 +2,16 @@
 // and a whole-screen flood fill of colour 8 in the 640x480 mode.
 #include <benchmark/benchmark.h>
 
-#include "services/adapter.h"
-#include "services/machine.h"
-#include "services/video_bios.h"
+#include "services/pc/adapter.h"
+#include "services/pc/machine.h"
+#include "services/pc/video_bios.h"
+#include "services/runtime/power_on.h"
+#include "services/runtime/screen.h"
 
 namespace {
 
 void BM_DisplayByteReadWrite(benchmark::State& state) {
-  StartMachine(*FindMachine("vga"));
+  PowerOn(*FindMachine("vga"));
   SetDisplayMode(kMode640x480);
   OutPortWord(kGcIndexPort, 0x0205);  // write mode 2
   uint16_t offset = 0;
@@ -27,7 +29,7 @@ void BM_DisplayByteReadWrite(benchmark::State& state) {
 BENCHMARK(BM_DisplayByteReadWrite);
 
 void BM_FloodFillWholeScreen(benchmark::State& state) {
-  StartMachine(*FindMachine("vga"));
+  PowerOn(*FindMachine("vga"));
   SetDisplayMode(kMode640x480);
   for (auto _ : state) {
     state.PauseTiming();

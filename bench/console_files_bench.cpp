@@ -8,10 +8,13 @@
 #include <string>
 #include <unistd.h>
 
-#include "services/console.h"
-#include "services/files.h"
-#include "services/machine.h"
-#include "services/video_bios.h"
+#include "services/pc/files.h"
+#include "services/pc/machine.h"
+#include "services/pc/video_bios.h"
+#include "services/runtime/console.h"
+#include "services/runtime/file_statements.h"
+#include "services/runtime/power_on.h"
+#include "services/runtime/screen.h"
 
 namespace {
 
@@ -34,8 +37,7 @@ struct BenchFolder {
 };
 
 void BM_PrintLineScrolling(benchmark::State& state) {
-  StartMachine(*FindMachine("vga"));
-  ResetConsole();
+  PowerOn(*FindMachine("vga"));
   SetDisplayMode(kMode640x480);
   const std::string line(60, 'Q');
   SetTextPosition(29, 1);

@@ -1,10 +1,12 @@
 #include "host/headless_host.h"
 
 #include <cstdio>
+#include <string>
 
 #include "host/console_io.h"
-#include "services/errors.h"
-#include "services/keyboard.h"
+#include "host/terminal_text.h"
+#include "services/pc/errors.h"
+#include "services/pc/keyboard.h"
 
 void HeadlessHost::AwaitInput(WaitKind kind, bool hasDeadline, uint32_t untilTick) {
   // The short moment before "Hit any key" is read throws keys away: the script keeps its next
@@ -32,7 +34,8 @@ void HeadlessHost::TextScreenWrite(std::string_view bytes) { WriteTextScreen(byt
 void HeadlessHost::TextScreenClear() { ClearTextScreen(); }
 
 void HeadlessHost::GraphicsTextEcho(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+  const std::string text = TerminalTextFromPc(bytes, "\n");
+  std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
 }
 

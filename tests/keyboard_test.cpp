@@ -6,18 +6,16 @@
 #include <string>
 
 #include "fake_host.h"
-#include "services/keyboard.h"
-#include "services/machine.h"
-#include "services/memory.h"
+#include "services/pc/keyboard.h"
+#include "services/pc/machine.h"
+#include "services/pc/memory.h"
+#include "services/runtime/power_on.h"
 
 namespace {
 
 class Keyboard : public ::testing::Test {
  protected:
-  void SetUp() override {
-    StartMachine(*FindMachine("vga"));
-    ResetKeyboard();
-  }
+  void SetUp() override { PowerOn(*FindMachine("vga")); }
   FakeHost& host() { return scoped.host; }
   ScopedHost scoped;
 };
