@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <vector>
 
+#include "formats/image_file.h"
+#include "formats/memory_image.h"
+
 namespace {
 
 constexpr int kTileGap = 3;
-constexpr std::string_view kWaitForKey = "WHILE INKEY$ = \"\": WEND";
+// PC-BASIC's array memory: arrays of 59,204 bytes in all were measured to work, 59,844 not.
+constexpr uint64_t kPcBasicArrayBytes = 59204;
+constexpr std::string_view kWaitForKey = "K$ = INPUT$(1)";
 constexpr std::string_view kSubroutineMark = "@SUB@";
 
 int ScreenLines(int screen) { return screen == 12 ? 480 : 350; }
@@ -52,7 +57,7 @@ void AddRecordReader(std::vector<std::string>& out, const std::string& array, co
                      const std::string& count) {
   const std::string a = array + "%";
   out.push_back("OPEN \"R\", #1, " + file + ", 128: FIELD #1, 128 AS R$: GET #1");
-  out.push_back("N% = " + count + ": E% = 60: IF N% < E% THEN E% = N%");
+  out.push_back((count == "N%" ? "" : "N% = " + count + ": ") + "E% = 60: IF N% < E% THEN E% = N%");
   out.push_back("FOR Q% = 0 TO E% - 1: " + a + "(Q%) = CVI(MID$(R$, 2 * Q% + 8, 2)): NEXT Q%");
   out.push_back("K% = E%: C$ = RIGHT$(R$, 1)");
   out.push_back("WHILE K% < N%");
@@ -82,6 +87,21 @@ void AddLoad(SpriteDialect dialect, Listing& listing, const std::string& array, 
       return;
     }
   }
+}
+
+// QBasic: integers by default, and arrays outside the 64 KB data segment ('$DYNAMIC), so that
+// one may take up to 64 KB.
+void AddIntegerArrays(SpriteDialect dialect, Listing& listing) {
+  if (dialect != SpriteDialect::QBasic) return;
+  listing.Add("DEFINT A-Z");
+  listing.Add("'$DYNAMIC");
+}
+
+bool FitsPcBasic(SpriteDialect dialect, uint64_t arrayBytes, std::string& reason) {
+  if (dialect != SpriteDialect::PcBasic || arrayBytes <= kPcBasicArrayBytes) return true;
+  reason = "the program's arrays take " + std::to_string(arrayBytes) +
+           " bytes, PC-BASIC holds about 60,000 (59,204 measured to work)";
+  return false;
 }
 
 bool CheckScreen(SpriteDialect dialect, int screen, std::string& reason) {
@@ -127,9 +147,10 @@ bool SpriteProgram(SpriteDialect dialect, const LoadedArray& sprite, const Loade
              sprite.dosName + " " + Str(sprite.width) + " x " + Str(sprite.height);
     return false;
   }
+  if (!FitsPcBasic(dialect, 2 * (Elements(sprite) + Elements(mask)), reason)) return false;
   Listing listing(dialect);
   listing.Add("REM " + sprite.dosName + " drawn through its mask " + mask.dosName + " over stripes");
-  if (dialect == SpriteDialect::QBasic) listing.Add("DEFINT A-Z");
+  AddIntegerArrays(dialect, listing);
   listing.Add("DIM S%(" + Str(Elements(sprite) - 1) + "), M%(" + Str(Elements(mask) - 1) + ")");
   AddLoad(dialect, listing, "S", sprite);
   AddLoad(dialect, listing, "M", mask);
@@ -154,11 +175,13 @@ bool SheetProgram(SpriteDialect dialect, const LoadedArray& sheet, const SheetLa
   const std::string n = Str(layout.elements);
   const bool whole = dialect != SpriteDialect::QBasic;  // PUT takes a whole array: copy the tile out
 
+  const uint64_t tileBytes = 2ull * layout.elements * (masks ? 2 : 1);
+  if (!FitsPcBasic(dialect, 2 * (Elements(sheet) + (masks ? Elements(*masks) : 0)) + tileBytes, reason)) return false;
   Listing listing(dialect);
   listing.Add("REM every tile of " + sheet.dosName + (masks ? ", through its masks " + masks->dosName : "") +
               ": " + Str(layout.pictures) + " tiles of " + Str(layout.width) + " x " + Str(layout.height) + ", " +
               n + " elements each");
-  if (dialect == SpriteDialect::QBasic) listing.Add("DEFINT A-Z");
+  AddIntegerArrays(dialect, listing);
   std::string dims = "DIM A%(" + Str(Elements(sheet) - 1) + ")";
   if (masks) dims += ", B%(" + Str(Elements(*masks) - 1) + ")";
   if (whole) dims += ", T%(" + Str(layout.elements - 1) + ")" + (masks ? ", U%(" + Str(layout.elements - 1) + ")" : "");
@@ -172,7 +195,7 @@ bool SheetProgram(SpriteDialect dialect, const LoadedArray& sheet, const SheetLa
     if (masks) AddStripes(listing, screen);
     const uint32_t last = std::min(layout.pictures, first + perPage) - 1;
     listing.Add("FOR K% = " + Str(first) + " TO " + Str(last));
-    listing.Add("P% = K% - " + Str(first) + ": X% = " + Str(uint64_t(left)) + " + (P% MOD " + Str(across) + ") * " +
+    listing.Add((first ? "P% = K% - " + Str(first) : std::string("P% = K%")) + ": X% = " + Str(uint64_t(left)) + " + (P% MOD " + Str(across) + ") * " +
                 Str(layout.width + kTileGap) + ": Y% = " + Str(uint64_t(top)) + " + (P% \\ " + Str(across) + ") * " +
                 Str(layout.height + kTileGap));
     if (whole) {
@@ -207,7 +230,7 @@ bool StripsProgram(SpriteDialect dialect, std::span<const LoadedArray> strips, i
   }
   Listing listing(dialect);
   listing.Add("REM a full screen from " + Str(strips.size()) + " strips, " + strips.front().dosName + " at the top");
-  if (dialect == SpriteDialect::QBasic) listing.Add("DEFINT A-Z");
+  AddIntegerArrays(dialect, listing);
   listing.Add("DIM A%(" + Str(largest - 1) + ")");
   listing.Add("SCREEN " + Str(uint64_t(screen)) + ": CLS");
   y = 0;
@@ -250,4 +273,93 @@ bool PlanesProgram(SpriteDialect dialect, std::span<const std::string> planeFile
   AddEnd(listing);
   program = listing.Text();
   return true;
+}
+
+namespace {
+
+constexpr uint16_t kDisplaySegment = 0xA000;
+constexpr uint32_t kPlaneLineBytes = 80;
+
+// The name a DOS program opens: the file's own name without its folder, in capitals.
+std::string DosName(const std::string& name) {
+  std::string base = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
+  for (char& c : base)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return base;
+}
+
+bool IsPlaneFile(const SpriteBasicFile& f) {
+  MemoryImage image;
+  std::string reason;
+  return ReadMemoryImage(f.bytes, image, reason) && image.header.segment == kDisplaySegment &&
+         image.header.offset == 0 && image.header.length % kPlaneLineBytes == 0;
+}
+
+bool ReadArray(const SpriteBasicFile& f, ImageFile& image, LoadedArray& loaded, std::string& reason) {
+  if (!ReadImageFile(f.bytes, image, reason)) {
+    reason = DosName(f.name) + ": " + reason;
+    return false;
+  }
+  loaded = {DosName(f.name), image.width, image.height, image.file.header.length};
+  return true;
+}
+
+}  // namespace
+
+SpriteBasic WriteSpriteBasic(const SpriteBasicRequest& request, std::string& program, std::string& reason) {
+  const std::vector<SpriteBasicFile>& files = request.files;
+  if (files.empty()) return SpriteBasic::NotMine;
+  auto done = [&](bool ok) { return ok ? SpriteBasic::Written : SpriteBasic::Failed; };
+  const int lines = ScreenLines(request.screen);
+
+  if (std::all_of(files.begin(), files.end(), IsPlaneFile)) {
+    std::vector<std::string> names;
+    for (const SpriteBasicFile& f : files) {
+      MemoryImage image;
+      ReadMemoryImage(f.bytes, image, reason);
+      if (image.header.length != kPlaneLineBytes * uint32_t(lines)) {
+        reason = DosName(f.name) + " holds " + Str(image.header.length / kPlaneLineBytes) +
+                 " scan lines of a plane, SCREEN " + Str(uint64_t(request.screen)) + " has " + Str(uint64_t(lines));
+        return SpriteBasic::Failed;
+      }
+      names.push_back(DosName(f.name));
+    }
+    return done(PlanesProgram(request.dialect, names, request.screen, program, reason));
+  }
+
+  if (files.size() > 1) {
+    std::vector<LoadedArray> strips;
+    for (const SpriteBasicFile& f : files) {
+      ImageFile image;
+      LoadedArray loaded;
+      if (!ReadArray(f, image, loaded, reason)) return SpriteBasic::Failed;
+      strips.push_back(loaded);
+    }
+    return done(StripsProgram(request.dialect, strips, request.screen, program, reason));
+  }
+
+  ImageFile image, maskImage;
+  LoadedArray loaded, mask;
+  if (!ReadImageFile(files[0].bytes, image, reason)) return SpriteBasic::NotMine;
+  loaded = {DosName(files[0].name), image.width, image.height, image.file.header.length};
+  if (request.masks && !ReadArray(*request.masks, maskImage, mask, reason)) return SpriteBasic::Failed;
+  SheetLayout layout;
+  std::string notSheet;
+  if (ReadSheet(image.array(), layout, notSheet)) {
+    if (request.masks) {
+      SheetLayout maskLayout;
+      if (!ReadSheet(maskImage.array(), maskLayout, notSheet) || maskLayout.width != layout.width ||
+          maskLayout.height != layout.height || maskLayout.pictures != layout.pictures) {
+        reason = mask.dosName + " is not a sheet of " + Str(layout.pictures) + " masks of " + Str(layout.width) +
+                 " x " + Str(layout.height);
+        return SpriteBasic::Failed;
+      }
+    }
+    return done(SheetProgram(request.dialect, loaded, layout, request.masks ? &mask : nullptr,
+                             request.at ? request.x : 5, request.at ? request.y : 5, request.screen, program, reason));
+  }
+  if (!request.masks) return SpriteBasic::NotMine;
+  const int x = request.at ? request.x : std::max(0, (640 - int(image.width)) / 2);
+  const int y = request.at ? request.y : std::max(0, (lines - int(image.height)) / 2);
+  return done(SpriteProgram(request.dialect, loaded, mask, x, y, request.screen, program, reason));
 }

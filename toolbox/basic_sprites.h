@@ -1,11 +1,12 @@
 // BASIC programs for sprites, sheets and full screens: a sprite drawn through its mask over a
 // striped background, every tile of a sheet, a screen from its strips or its planes. Each
-// program ends waiting for a key with the line WHILE INKEY$ = "": WEND.
+// program ends waiting for a key with K$ = INPUT$(1).
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "formats/sheet.h"
 
@@ -46,3 +47,27 @@ bool StripsProgram(SpriteDialect dialect, std::span<const LoadedArray> strips, i
 // The four plane files BLOADed into segment A000h, plane p with the Sequencer's map mask 2^p.
 bool PlanesProgram(SpriteDialect dialect, std::span<const std::string> planeFiles, int screen, std::string& program,
                    std::string& reason);
+
+// What `qvl basic` hands on: the files named (their names as given and their bytes), the file of
+// --sprite when given, --at when given, --screen.
+struct SpriteBasicFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+struct SpriteBasicRequest {
+  SpriteDialect dialect = SpriteDialect::QBasic;
+  std::vector<SpriteBasicFile> files;
+  const SpriteBasicFile* masks = nullptr;  // --sprite
+  bool at = false;
+  int x = 0, y = 0;
+  int screen = 9;
+};
+enum class SpriteBasic {
+  NotMine,  // one image file of one picture and no --sprite: qvl basic's own loader
+  Written,
+  Failed,   // `reason` says why, in one line
+};
+// The program for a sprite and its mask (--sprite), a sheet (one file of several arrays of one
+// size; with --sprite, their masks), a full screen's strips (several image files of 640 columns)
+// or its planes (four files of segment A000h).
+SpriteBasic WriteSpriteBasic(const SpriteBasicRequest& request, std::string& program, std::string& reason);

@@ -1,5 +1,7 @@
 #include "toolbox/sprites.h"
 
+#include <cstdio>
+
 Sprite MakeSprite(const IndexedImage& image, std::span<const uint8_t> transparent) {
   Sprite s{image, image};
   for (size_t i = 0; i < image.pixels.size(); ++i) {
@@ -60,4 +62,15 @@ std::array<std::vector<uint8_t>, 4> ScreenPlanes(const IndexedImage& screen) {
         if (colour >> p & 1) planes[p][y * lineBytes + x / 8] |= uint8_t(0x80 >> (x % 8));
     }
   return planes;
+}
+
+std::vector<std::string> SheetTable(uint32_t pictures, uint32_t elements) {
+  std::vector<std::string> lines = {"tile  element  QBasic, QuickBASIC, QB64"};
+  for (uint32_t k = 0; k < pictures; ++k) {
+    char line[96];
+    const unsigned long long at = uint64_t(k) * elements;
+    std::snprintf(line, sizeof line, "%4u  %7llu  PUT (x, y), A%%(%llu), PSET", k, at, at);
+    lines.emplace_back(line);
+  }
+  return lines;
 }

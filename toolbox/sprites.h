@@ -44,3 +44,8 @@ std::vector<Strip> CutStrips(const IndexedImage& screen, uint64_t largestArray);
 // multiple of 8), leftmost pixel in bit 7; bit p of a colour in plane p. What a BLOAD into
 // segment A000h writes with the Sequencer's map mask set to that plane alone.
 std::array<std::vector<uint8_t>, 4> ScreenPlanes(const IndexedImage& screen);
+
+// The table `qvl sheet` and `qvl info` print: a heading, then for each picture its number, the
+// element it starts at and the QBasic line that PUTs it (GW-BASIC and PC-BASIC PUT whole arrays
+// only: a program copies the picture's elements into an array of its own first).
+std::vector<std::string> SheetTable(uint32_t pictures, uint32_t elements);
