@@ -4,9 +4,6 @@
 #include "replay/replay.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
 #include "services/pc/adapter.h"
@@ -17,12 +14,11 @@
 
 namespace {
 
-constexpr uint16_t kDisplayRowBytes = 80;
 constexpr uint32_t kPlaneBytes = 65536;
 
-// Operand bytes of an operation after its code; -1 for an unknown code. For NOTE and the
-// scratch copy (`counted`) the first operand is a count of further bytes.
-int FixedOperands(uint8_t code, bool& counted) {
+}  // namespace
+
+int OperandBytes(uint8_t code, bool& counted) {
   counted = false;
   switch (code) {
     case op::kEnd: case op::kDump: return 0;
@@ -35,6 +31,21 @@ int FixedOperands(uint8_t code, bool& counted) {
     case op::kInt10: return 9;
     case op::kNote: case op::kScratch: counted = true; return 1;  // then that many bytes
     default: return -1;
+  }
+}
+
+namespace {
+
+// Bytes the operation adds to the log, from its operands.
+uint64_t LoggedBytes(uint8_t code, const uint8_t* o) {
+  switch (code) {
+    case op::kLogRead: case op::kIn: case op::kIndexed: case op::kAttribute: return 1;
+    case op::kLogRect: return uint64_t(o[2]) * uint16_t(o[3] | o[4] << 8);
+    case op::kInt10: return (o[8] & 1) ? 8 : 0;
+    case op::kLogScratch: return o[0];
+    case op::kPeek: return o[4];
+    case op::kDac: return 3u * o[1];
+    default: return 0;
   }
 }
 
@@ -58,6 +69,9 @@ struct Operands {
 struct Replay {
   ReplayResult& result;
   QuietHost& host;
+  const PlaneSink& sink;
+  std::vector<uint8_t> dump;
+  bool dumpLost = false;  // the sink could not keep a dump
 
   void Log(uint8_t byte) { result.log.push_back(byte); }
   void LogWord(uint16_t word) {
@@ -72,7 +86,7 @@ struct Replay {
     const uint8_t value = o.Byte(), flags = o.Byte();
     for (uint32_t r = 0; r < height; ++r)
       for (uint32_t i = 0; i < width; ++i) {
-        const uint16_t a = uint16_t(offset + kDisplayRowBytes * r + i);
+        const uint16_t a = uint16_t(offset + kBytesPerScanLine * r + i);
         if (flags & 1) ReadDisplay(a);
         WriteDisplay(a, (flags & 2) ? uint8_t(value + i) : value);
       }
@@ -84,8 +98,8 @@ struct Replay {
     const uint16_t height = o.Word();
     for (uint32_t r = 0; r < height; ++r)
       for (uint32_t i = 0; i < width; ++i) {
-        ReadDisplay(uint16_t(source + kDisplayRowBytes * r + i));
-        WriteDisplay(uint16_t(destination + kDisplayRowBytes * r + i), 0);
+        ReadDisplay(uint16_t(source + kBytesPerScanLine * r + i));
+        WriteDisplay(uint16_t(destination + kBytesPerScanLine * r + i), 0);
       }
   }
 
@@ -94,7 +108,7 @@ struct Replay {
     const uint8_t width = o.Byte();
     const uint16_t height = o.Word();
     for (uint32_t r = 0; r < height; ++r)
-      for (uint32_t i = 0; i < width; ++i) Log(ReadDisplay(uint16_t(offset + kDisplayRowBytes * r + i)));
+      for (uint32_t i = 0; i < width; ++i) Log(ReadDisplay(uint16_t(offset + kBytesPerScanLine * r + i)));
   }
 
   void Int10(Operands& o) {
@@ -121,13 +135,14 @@ struct Replay {
   void Dump() {
     OutPortByte(kGcIndexPort, kGcMode);
     OutPortByte(kGcDataPort, 0);
-    result.planes.reserve(result.planes.size() + 4 * kPlaneBytes);
+    dump.resize(kDumpBytes);
     for (uint8_t plane = 0; plane < 4; ++plane) {
       OutPortByte(kGcIndexPort, kGcReadMapSelect);
       OutPortByte(kGcDataPort, plane);
-      for (uint32_t a = 0; a < kPlaneBytes; ++a) result.planes.push_back(ReadDisplay(uint16_t(a)));
+      for (uint32_t a = 0; a < kPlaneBytes; ++a) dump[plane * kPlaneBytes + a] = ReadDisplay(uint16_t(a));
     }
-    result.dumped = true;
+    ++result.dumps;
+    if (sink && !sink(dump)) dumpLost = true;
   }
 
   // Time passes: the host's tick count and the BIOS's count at 0040:006Ch.
@@ -224,10 +239,12 @@ uint8_t ReplayFontByte(int c, int r) {
 
 std::string CheckOperationList(std::span<const uint8_t> list) {
   size_t at = 0;
+  uint32_t dumps = 0;
+  uint64_t logged = 0;
   while (at < list.size()) {
     const uint8_t code = list[at];
     bool counted = false;
-    const int fixed = FixedOperands(code, counted);
+    const int fixed = OperandBytes(code, counted);
     if (fixed < 0) return "unknown operation " + Hex2(code) + " at byte " + std::to_string(at);
     size_t operands = size_t(fixed);
     const size_t left = list.size() - at - 1;
@@ -239,12 +256,20 @@ std::string CheckOperationList(std::span<const uint8_t> list) {
       if (left != 0) return std::to_string(left) + " bytes follow the END operation at byte " + std::to_string(at);
       return {};
     }
+    if (code == op::kDump && ++dumps > kMostDumps)
+      return "the dump at byte " + std::to_string(at) + " is one more than the " + std::to_string(kMostDumps) +
+             " a list may ask for";
+    logged += LoggedBytes(code, list.data() + at + 1);
+    if (logged > kMostLoggedBytes)
+      return "operation " + Hex2(code) + " at byte " + std::to_string(at) + " takes the log past the " +
+             std::to_string(kMostLoggedBytes) + " bytes a list may log";
     at += 1 + operands;
   }
   return "the list has no END operation";
 }
 
-ReplayResult ReplayOperations(std::span<const uint8_t> list, const MachineProfile& machine) {
+ReplayResult ReplayOperations(std::span<const uint8_t> list, const MachineProfile& machine,
+                              const PlaneSink& planes) {
   ReplayResult result;
   result.error = CheckOperationList(list);
   if (!result.error.empty()) {
@@ -261,96 +286,28 @@ ReplayResult ReplayOperations(std::span<const uint8_t> list, const MachineProfil
       PokeByte(kReplayProgramSegment, uint16_t(kReplayFontOffset + 16 * c + r), ReplayFontByte(c, r));
   for (uint16_t i = 0; i < kReplayScratchSize; ++i) PokeByte(kReplayProgramSegment, uint16_t(kReplayScratchOffset + i), 0);
 
-  Replay replay{result, host};
+  Replay replay{result, host, planes, {}};
   size_t at = 0;
   try {
     for (;;) {
       const uint8_t code = list[at];
       bool counted = false;
-      size_t operands = size_t(FixedOperands(code, counted));
+      size_t operands = size_t(OperandBytes(code, counted));
       if (counted) operands += list[at + 1];
       ++result.operations;
       if (code == op::kEnd) break;
       replay.Perform(code, Operands{list.data() + at + 1});
+      if (replay.dumpLost) {
+        result.error = "the dump at byte " + std::to_string(at) + " could not be written";
+        break;
+      }
       at += 1 + operands;
     }
-    result.ok = true;
+    result.ok = !replay.dumpLost;
   } catch (const ProgramEnd& end) {
     result.error = "the emulated machine ended the run (exit code " + std::to_string(end.exitCode) +
                    ") at operation " + Hex2(list[at]) + " at byte " + std::to_string(at);
   }
   gHost = previousHost;
   return result;
-}
-
-namespace {
-
-bool WriteFile(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  out.close();
-  return bool(out);
-}
-
-constexpr const char* kUsage = "usage: quorvel-replay OPS.BIN OUTDIR [--adapter vga|ega]\n";
-
-}  // namespace
-
-int ReplayCommand(int argc, char** argv) {
-  std::vector<std::string_view> positional;
-  std::string_view adapter = "vga";
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--adapter" && i + 1 < argc) {
-      adapter = argv[++i];
-    } else if (arg.starts_with("--adapter=")) {
-      adapter = arg.substr(10);
-    } else if (arg.starts_with("-")) {
-      std::fprintf(stderr, "quorvel-replay: unknown option %.*s\n%s", int(arg.size()), arg.data(), kUsage);
-      return 2;
-    } else {
-      positional.push_back(arg);
-    }
-  }
-  if (positional.size() != 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  const MachineProfile* machine = FindMachine(adapter);
-  if (!machine || !machine->hasEgaVga) {
-    std::fprintf(stderr, "quorvel-replay: --adapter %.*s: not an EGA or VGA machine\n%s", int(adapter.size()),
-                 adapter.data(), kUsage);
-    return 2;
-  }
-  const std::filesystem::path opsFile(positional[0]), outDir(positional[1]);
-
-  std::ifstream in(opsFile, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "quorvel-replay: cannot read %s\n", opsFile.c_str());
-    return 1;
-  }
-  const std::vector<uint8_t> list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    std::fprintf(stderr, "quorvel-replay: cannot read %s\n", opsFile.c_str());
-    return 1;
-  }
-
-  const ReplayResult result = ReplayOperations(list, *machine);
-  if (!result.ok) {
-    std::fprintf(stderr, "quorvel-replay: %s: %s\n", opsFile.c_str(), result.error.c_str());
-    return result.malformed ? 2 : 1;
-  }
-
-  std::error_code ec;
-  std::filesystem::create_directories(outDir, ec);
-  const std::filesystem::path planes = outDir / "PLANES.BIN";
-  if (!WriteFile(outDir / "LOG.BIN", result.log) || (result.dumped && !WriteFile(planes, result.planes))) {
-    std::fprintf(stderr, "quorvel-replay: cannot write into %s\n", outDir.c_str());
-    return 1;
-  }
-  // No dump: no PLANES.BIN, as on the DOS side (an older one would be mistaken for this run's).
-  if (!result.dumped) std::filesystem::remove(planes, ec);
-  std::printf("quorvel-replay: %u operations, %zu logged bytes, %zu plane bytes\n", result.operations,
-              result.log.size(), result.planes.size());
-  return 0;
 }
