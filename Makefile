@@ -41,8 +41,10 @@ fuzz:
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
 	bash fuzz/run-fuzzers $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
+# The primitive benchmarks, then the end-to-end table against the floor and ImageMagick.
 bench: build
 	$(BUILD)/quorvel_bench
+	python3 bench/end-to-end $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)

@@ -329,6 +329,7 @@ void WindowHost::AwaitInput(WaitKind kind, bool hasDeadline, uint32_t untilTick)
   // program can see changes before then. The first poll of a wait only takes the events in.
   const bool pollsAgain = kind == WaitKind::KeyPoll && pollsThisWait++ > 0;
   for (;;) {
+    PresentIfDue();
     const auto now = Clock::now();
     auto wake = now + milliseconds(kUnlimitedWaitSliceMs);
     const uint32_t ticks = TimerTicks();
@@ -339,6 +340,10 @@ void WindowHost::AwaitInput(WaitKind kind, bool hasDeadline, uint32_t untilTick)
       wake = std::min(wake, TickTime(uint64_t(ticks) + uint64_t(ticksLeft)));
     }
     if (takesScriptKeys && nextKey < script.size()) wake = std::min(wake, waitStart + milliseconds(keyDelayMs));
+    // A picture drawn since the last frame is shown when the next frame is due, not a tick later.
+    const auto frameDue = lastPresent + kFrameInterval;
+    if (shown && !mustPresent && frameDue > now && ScreenFingerprint() != presentedFingerprint)
+      wake = std::min(wake, frameDue);
     const int timeoutMs =
         int(std::clamp<int64_t>(std::chrono::ceil<milliseconds>(wake - now).count(), 0, kUnlimitedWaitSliceMs));
     if (mustPresent) Present(true);
