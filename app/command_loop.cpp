@@ -31,7 +31,7 @@ void DrawPromptBox(std::string_view line24, uint16_t colours) {
   DrawBox(kPromptLeft, top, kPromptRight, int16_t(top + kPromptHeight), kBoxFrame);
 }
 
-// Steps 1 to 5: the prompt box, and the exists box while the file that existed is unseen.
+// The prompt box, and the exists box while the file that existed is unseen.
 void DrawPrompt() {
   if (gState.OutputState < 1) {
     DrawPromptBox("Press:  ENTER to Make " + gState.OutputName, kPromptColours);
@@ -48,13 +48,13 @@ void DrawPrompt() {
   }
 }
 
-// Step 6: leading spaces and then one more key text (or the empty one) are thrown away.
+// Before each key is awaited: leading spaces, then one more key text (or none), thrown away.
 void DiscardPendingKey() {
   while (PollKey() == " ") {
   }
 }
 
-// Step 7: the keyboard polled without pause until a key comes.
+// The keyboard polled without pause until a key comes.
 std::string WaitForKey() {
   for (;;) {
     std::string key = PollKey();

@@ -1,4 +1,4 @@
-// The converter's one global record, and the steps of its main sequence. Integers are signed
+// The converter's one global record, and the stages of its main sequence. Integers are signed
 // and keep their stated widths: 16-bit fields wrap and compare as 16-bit values.
 #pragma once
 
@@ -73,8 +73,9 @@ void ResetConverterState();
 constexpr int kBackgroundElements = 3875;
 constexpr int16_t kBackgroundLeft = 153, kBackgroundTop = 199, kBackgroundRight = 321, kBackgroundBottom = 286;
 
-// The working storage of DrawPreview (its block of pixel data), set aside at step 2 of the
-// main sequence and given back at step 13. A lack of memory ends the program with error 7.
+// The working storage of DrawPreview (its block of pixel data), set aside before the display
+// is chosen and given back once the preview is drawn. A lack of memory ends the program with
+// error 7.
 constexpr int kBlockBytes = 8192;
 void SetAsidePreviewStorage();
 void GiveBackPreviewStorage();
