@@ -33,13 +33,13 @@ void DrawPromptBox(std::string_view line24, uint16_t colours) {
 
 // The prompt box, and the exists box while the file that existed is unseen.
 void DrawPrompt() {
-  if (gState.OutputState < 1) {
+  if (gState.OutputState == kOutputAbsent) {
     DrawPromptBox("Press:  ENTER to Make " + gState.OutputName, kPromptColours);
   } else {
     DrawPromptBox("Press:  ENTER to Re-Make " + gState.OutputName, kPromptColours);
     gState.Remade = 1;
   }
-  if (gState.OutputState == 3) {
+  if (gState.OutputState == kOutputExisted) {
     const int16_t panel = gState.PanelTop;
     FillBox(kExistsLeft, panel, kExistsRight, int16_t(panel + kExistsHeight), kBoxFill);
     DrawBox(kExistsLeft, panel, kExistsRight, int16_t(panel + kExistsHeight), kBoxFrame);
@@ -74,15 +74,15 @@ void CopyPreview() {
 
 }  // namespace
 
-void DeriveOutputName() {
+void DeriveOutputNameAndRunCommandLoop() {
   const std::string& source = gState.SourceName;
   gState.OutputName = source.substr(0, source.size() >= 4 ? source.size() - 4 : 0) + ".QVL";
-  gState.OutputState = 0;
+  gState.OutputState = kOutputAbsent;
   OpenBinary(gState.OutputName, kOutputFile);
   const int32_t length = FileLength(kOutputFile);
   CloseFile(kOutputFile);
   if (length != 0) {
-    gState.OutputState = 3;
+    gState.OutputState = kOutputExisted;
   } else {
     DeleteFile(gState.OutputName);  // the test leaves no empty file behind
   }
@@ -109,7 +109,7 @@ void CommandLoop() {
           MakeImageFile();
           passDone = true;
         }
-      } else if ((key == "V" || key == "v") && gState.OutputState == 3) {
+      } else if ((key == "V" || key == "v") && gState.OutputState == kOutputExisted) {
         ViewImageFile();
         passDone = true;
       }

@@ -35,12 +35,12 @@ void AllocateBackgroundArray() {
 void SelectDisplay() {
   const uint16_t flags = DetectDisplay();
   if (flags & kFlagEgaColour) {  // tested first: both bits set choose the 640x350 mode
-    gState.DisplayKind = 5;
+    gState.DisplayKind = kDisplayEga;
     Check(SetDisplayMode(kMode640x350));
     return;
   }
   if (flags & kFlagVgaColour) {
-    gState.DisplayKind = 8;
+    gState.DisplayKind = kDisplayVga;
     Check(SetDisplayMode(kMode640x480));
     return;
   }
@@ -115,5 +115,5 @@ void RunConverter() {
   DrawPreview();
   CloseFile(kSourceFile);
   GiveBackPreviewStorage();
-  DeriveOutputName();           // the output name, its existence test, then the command loop
+  DeriveOutputNameAndRunCommandLoop();
 }

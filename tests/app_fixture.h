@@ -81,10 +81,10 @@ class AppFixture : public ::testing::Test {
     PowerOnWithDrive(machine);
     const MachineProfile& m = CurrentMachine();
     if (m.shows640x480) {
-      gState.DisplayKind = 8;
+      gState.DisplayKind = kDisplayVga;
       ASSERT_EQ(SetDisplayMode(kMode640x480), ErrorCode::None);
     } else if (m.shows640x350) {
-      gState.DisplayKind = 5;
+      gState.DisplayKind = kDisplayEga;
       ASSERT_EQ(SetDisplayMode(kMode640x350), ErrorCode::None);
     }
   }

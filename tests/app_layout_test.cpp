@@ -48,7 +48,7 @@ TEST_F(LayoutTest, WorkedValuesOnBothDisplays) {
       EXPECT_EQ(s.ArrayLength, w.arrayLength);
       EXPECT_EQ(s.DataPosition, 119);
       const bool vga = std::string(machine) == "vga";
-      EXPECT_EQ(s.DisplayKind, vga ? 8 : 5);
+      EXPECT_EQ(s.DisplayKind, vga ? kDisplayVga : kDisplayEga);
       EXPECT_EQ(s.InfoRow, w.top == 140 ? (vga ? 8 : 9) : 3);
       EXPECT_EQ(s.PanelTop, w.top - (vga ? 31 : 32));
       EXPECT_EQ(s.InfoBoxRow, vga ? 14 : 16);

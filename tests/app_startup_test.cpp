@@ -17,7 +17,7 @@ TEST_F(StartupTest, DisplayChoiceByMachine) {
     int kind;         // 0: refused
     uint8_t mode;
   };
-  const Case cases[] = {{"vga", 8, kMode640x480}, {"ega", 5, kMode640x350}, {"cga", 0, 0}, {"mda", 0, 0},
+  const Case cases[] = {{"vga", kDisplayVga, kMode640x480}, {"ega", kDisplayEga, kMode640x350}, {"cga", 0, 0}, {"mda", 0, 0},
                         {"vga-mono", 0, 0}, {"ega-mono", 0, 0}, {"hercules", 0, 0}, {"mcga", 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.machine);
@@ -115,7 +115,7 @@ TEST_F(StartupTest, MainSequenceDrawsThePreviewAndGivesBackItsStorage) {
   host.Type("\x1b");  // Esc, for the command loop the run goes on to
   EXPECT_EQ(EndsWith([] { RunConverter(); }), 0);
   EXPECT_EQ(gState.SourceName, "PIC.BMP");
-  EXPECT_EQ(gState.DisplayKind, 8);
+  EXPECT_EQ(gState.DisplayKind, kDisplayVga);
   EXPECT_EQ(gState.BackgroundArray.size(), size_t(kBackgroundElements));
   EXPECT_EQ(gState.ImageLeft, 216);
   EXPECT_FALSE(PreviewStorageHeld());
