@@ -70,9 +70,9 @@ TEST_F(ViewTest, ShowsTheFileOnDisk) {
       std::filesystem::remove(drive / "P.QVL");
     }
     gState.OutputState = kOutputMade;
-    host.echo.clear();
-    EXPECT_EQ(EndsWith([] { ViewImageFile(); }), 255) << c.error;
-    EXPECT_NE(host.echo.find(c.error), std::string::npos) << host.echo;
+    host.printed.clear();
+    EXPECT_EQ(ExitCodeOf([] { ViewImageFile(); }), 255) << c.error;
+    EXPECT_NE(host.printed.find(c.error), std::string::npos) << host.printed;
     EXPECT_EQ(std::filesystem::exists(drive / "P.QVL"), c.present);
   }
 }
