@@ -6,11 +6,10 @@
 
 #include <cstdlib>
 
-#include "draw/registers.h"
+#include "services/pc/adapter.h"
 
 namespace {
 
-constexpr int16_t kBytesPerLine = 80;
 
 // What a tracing routine starts from; all of it is discarded when the line is drawn.
 struct Trace {
@@ -27,11 +26,6 @@ struct Trace {
 // latches and a write. Set/reset supplies every plane, so the value written does not matter.
 inline void WriteMasked(uint16_t offset, uint8_t mask) {
   OutPortByte(kGcDataPort, mask);
-  ReadDisplay(offset);
-  WriteDisplay(offset, 0xFF);
-}
-
-inline void ReadWrite(uint16_t offset) {
   ReadDisplay(offset);
   WriteDisplay(offset, 0xFF);
 }
@@ -99,9 +93,10 @@ void HorizontalRun(Trace t) {
   WriteMasked(t.offset, first);
   if (n == 0) return;
   ++t.offset;
-  if (int32_t whole = n >> 3; whole > 0) {
+  if (const int32_t whole = n >> 3; whole > 0) {
     OutPortByte(kGcDataPort, kAllBits);
-    for (; whole > 0; --whole) ReadWrite(t.offset++);
+    ReadWriteRun(t.offset, whole, 1, 0xFF);
+    t.offset = uint16_t(t.offset + whole);
   }
   if (const int32_t last = n & 7; last != 0) WriteMasked(t.offset, uint8_t(0xFF00 >> last));
 }
@@ -109,10 +104,7 @@ void HorizontalRun(Trace t) {
 // Vertical run: the column's mask once, then one access per scan line.
 void VerticalRun(Trace t) {
   OutPortByte(kGcDataPort, t.mask);
-  for (int32_t n = t.count; n > 0; --n) {
-    ReadWrite(t.offset);
-    t.offset += uint16_t(t.lineStep);
-  }
+  ReadWriteRun(t.offset, t.count, t.lineStep, 0xFF);
 }
 
 using TraceRoutine = void (*)(Trace);
@@ -155,13 +147,13 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
   const bool yMajor = absDx < absDy;
   const int32_t major = yMajor ? absDy : absDx, minor = yMajor ? absDx : absDy;
   Trace t;
-  t.offset = uint16_t(uint16_t(y1) * uint16_t(kBytesPerLine) + (uint16_t(x) >> 3));
+  t.offset = uint16_t(uint16_t(y1) * uint16_t(kBytesPerScanLine) + (uint16_t(x) >> 3));
   t.mask = uint8_t(0x80 >> (x & 7));
   t.count = major + 1;
   t.error = 2 * minor - major;
   t.straight = 2 * minor;
   t.diagonal = 2 * minor - 2 * major;
-  t.lineStep = (code & 1) ? kBytesPerLine : int16_t(-kBytesPerLine);
+  t.lineStep = (code & 1) ? kBytesPerScanLine : int16_t(-kBytesPerScanLine);
 
   OutPortByte(kGcIndexPort, kGcBitMask);  // from here on each bit mask is one data-port byte
   kTraceRoutines[(code + 1) / 2 - 1](t);

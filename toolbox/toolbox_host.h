@@ -1,14 +1,24 @@
 // What the toolbox's commands need from the machine they run on. host/ fills it in (only host/
-// knows libpng and the like); a command reaches the outside world through these and the C++
-// standard library's files, never through a library of its own choosing.
+// knows libpng, processes and terminals); a command reaches the outside world through these and
+// the C++ standard library's files, never through a library of its own choosing.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct ToolboxColour {
   uint8_t r, g, b;
+};
+
+// How a program the toolbox ran ended.
+struct ToolboxRun {
+  bool started = false;  // false: it could not be started (`error` says why)
+  int exitCode = -1;     // -1 when it did not exit normally
+  bool timedOut = false;
+  std::string out, err;  // what it wrote to standard output and standard error
+  std::string error;
 };
 
 struct ToolboxHost {
@@ -17,4 +27,11 @@ struct ToolboxHost {
   std::function<bool(const std::string& file, int width, int height, const uint8_t* pixels,
                      const ToolboxColour* palette, int paletteSize, std::string& error)>
       writeIndexedPng;
+  // Runs argv[0] with the arguments argv[1...], standard input empty, both outputs captured;
+  // killed after timeoutSeconds.
+  std::function<ToolboxRun(const std::vector<std::string>& argv, int timeoutSeconds)> runProgram;
+  // The converter program (quorvel) that `qvl make` runs; empty when there is none.
+  std::string converterPath;
+  // Whether standard error is a terminal (progress is shown only there).
+  bool errIsTerminal = false;
 };

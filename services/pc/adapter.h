@@ -14,6 +14,7 @@ constexpr uint16_t kGcIndexPort = 0x3CE;       // Graphics Controller index
 constexpr uint16_t kGcDataPort = 0x3CF;        // Graphics Controller data
 constexpr uint16_t kAttrPort = 0x3C0;          // Attribute Controller index/data (flip-flop)
 constexpr uint16_t kAttrReadPort = 0x3C1;      // Attribute Controller data read (VGA)
+constexpr uint16_t kPelMaskPort = 0x3C6;       // DAC PEL mask (VGA)
 constexpr uint16_t kDacReadIndexPort = 0x3C7;  // DAC read index (write); DAC state (read)
 constexpr uint16_t kDacWriteIndexPort = 0x3C8; // DAC write index
 constexpr uint16_t kDacDataPort = 0x3C9;       // DAC data, three 6-bit components
@@ -32,9 +33,37 @@ constexpr uint8_t kGcColourDontCare = 7; // bits 0-3: planes taking part in the 
 constexpr uint8_t kGcBitMask = 8;        // bit set: the pixel takes the new value
 // Sequencer register indexes.
 constexpr uint8_t kSeqMapMask = 2;       // bits 0-3: planes enabled for writing
+constexpr uint8_t kSeqMemoryMode = 4;    // bit 1 extended memory, bit 2 odd/even off
 
 enum class WriteMode : uint8_t { Mode0 = 0, Mode1 = 1, Mode2 = 2, Mode3 = 3 };
 enum class RasterOp : uint8_t { Replace = 0, And = 1, Or = 2, Xor = 3 };
+
+// Register values.
+constexpr uint8_t kAllPlanes = 0x0F;  // map mask, enable set/reset, don't care: every plane
+constexpr uint8_t kAllBits = 0xFF;    // bit mask: every pixel of the byte
+// The mode register: the write mode in bits 0-1, read mode 1 at bit 3, odd/even at bit 4.
+constexpr uint8_t kModeWrite0 = uint8_t(WriteMode::Mode0);
+constexpr uint8_t kModeWrite1 = uint8_t(WriteMode::Mode1);
+constexpr uint8_t kModeWrite2 = uint8_t(WriteMode::Mode2);
+constexpr uint8_t kModeReadMode1 = 0x08;
+constexpr uint8_t kModeOddEven = 0x10;
+// The data rotate register: the function in bits 3-4, no rotation.
+constexpr uint8_t kFunctionReplace = uint8_t(RasterOp::Replace) << 3;
+constexpr uint8_t kFunctionXor = uint8_t(RasterOp::Xor) << 3;
+// The miscellaneous register: graphics with display memory at A000h (64 KiB), or text with
+// odd/even chained and display memory at B800h (32 KiB).
+constexpr uint8_t kMiscGraphicsA000 = 0x05;
+constexpr uint8_t kMiscTextB800 = 0x0E;
+// The sequencer's memory mode: planar (odd/even off) for graphics, odd/even for text.
+constexpr uint8_t kMemoryModePlanar = 0x06;
+constexpr uint8_t kMemoryModeOddEven = 0x02;
+// The attribute index's bit 5: the display owns the palette again (set after each palette write).
+constexpr uint8_t kAttrPaletteSource = 0x20;
+
+// The 16-colour graphics modes' display memory: 640 pixels a scan line, eight to a plane byte.
+constexpr int kScreenWidth = 640;
+constexpr int kBytesPerScanLine = kScreenWidth / 8;
+
 
 struct GraphicsController {
   uint8_t index = 0;
@@ -111,8 +140,9 @@ void ResetAdapter(AdapterFamily family);
 
 // Plane bytes 00h or FFh from the four bits of a colour.
 constexpr uint32_t ExpandColour(uint8_t colour) {
-  return ((colour & 1) ? 0x000000FFu : 0) | ((colour & 2) ? 0x0000FF00u : 0) |
-         ((colour & 4) ? 0x00FF0000u : 0) | ((colour & 8) ? 0xFF000000u : 0);
+  // Bit p of the colour moved to bit 8p (the shifted copies of 4 bits never overlap), then
+  // each such bit widened to its byte.
+  return ((uint32_t(colour & 0x0F) * 0x00204081u) & 0x01010101u) * 0xFFu;
 }
 
 constexpr uint32_t Replicate(uint8_t byte) { return uint32_t(byte) * 0x01010101u; }
@@ -233,6 +263,29 @@ inline uint8_t ReadDisplay(uint16_t offset) {
   return uint8_t(~(differ | differ >> 8 | differ >> 16 | differ >> 24));
 }
 
+// `count` CPU reads of the bytes from `offset` on (16-bit wrap), each answer in `out` as
+// ReadDisplay gives it; the latches hold the last byte read.
+inline void ReadRun(uint16_t offset, int32_t count, uint8_t* out) {
+  if (count <= 0) return;
+  Adapter& a = gAdapter;
+  const WritePath& p = a.path;
+  const uint32_t compareXor = p.compareXor, dontCare = p.dontCare;
+  const uint8_t shift = p.readPlaneShift;
+  const bool mode1 = p.readMode1;
+  uint32_t latches = a.latches;
+  for (int32_t i = 0; i < count; ++i, offset = uint16_t(offset + 1)) {
+    latches = a.cell[offset];
+    if (!mode1) {
+      out[i] = uint8_t(latches >> shift);
+    } else {
+      const uint32_t differ = (latches ^ compareXor) & dontCare;
+      out[i] = uint8_t(~(differ | differ >> 8 | differ >> 16 | differ >> 24));
+    }
+  }
+  a.latches = latches;
+  a.count.reads += uint64_t(count);
+}
+
 // The four plane bytes a CPU write produces, before the map mask: a pure function of the
 // write path, the latches and the CPU byte.
 inline uint32_t WriteResult(const WritePath& p, uint32_t latches, uint8_t cpu) {
@@ -252,11 +305,13 @@ inline uint32_t WriteResult(const WritePath& p, uint32_t latches, uint8_t cpu) {
       data = (Replicate(rotated) & ~p.enableSetReset) | (p.setResetPlanes & p.enableSetReset);
       break;
   }
-  switch (p.op) {
-    case RasterOp::And: data &= latches; break;
-    case RasterOp::Or: data |= latches; break;
-    case RasterOp::Xor: data ^= latches; break;
-    default: break;
+  // Replace is the common function: a branch for the others keeps it off the latches' path.
+  if (p.op != RasterOp::Replace) [[unlikely]] {
+    switch (p.op) {
+      case RasterOp::And: data &= latches; break;
+      case RasterOp::Or: data |= latches; break;
+      default: data ^= latches; break;
+    }
   }
   return (data & mask) | (latches & ~mask);
 }
@@ -269,6 +324,74 @@ inline void WriteDisplay(uint16_t offset, uint8_t cpu) {
   a.cell[offset] = (result & a.path.mapMask) | (a.cell[offset] & ~a.path.mapMask);
 }
 
+// `count` accesses of a read then a write of `cpu`, `step` bytes apart from `offset` on (with
+// 16-bit wrap), as a CPU loop of a load and a store per byte makes them: each read loads the
+// latches, each write goes through the write path with them. No register changes within the
+// run, so what the writes combine with the latches is worked out once and the counters are
+// added up at its end.
+inline void ReadWriteRun(uint16_t offset, int32_t count, int16_t step, uint8_t cpu) {
+  if (count <= 0) return;
+  Adapter& a = gAdapter;
+  const WritePath& p = a.path;
+  const uint8_t rotated = p.rotate ? uint8_t(cpu >> p.rotate | cpu << (8 - p.rotate)) : cpu;
+  uint32_t data = 0, mask = p.bitMask;
+  RasterOp op = p.op;
+  switch (p.writeMode) {
+    case WriteMode::Mode1: mask = 0, op = RasterOp::Replace; break;  // the latches themselves
+    case WriteMode::Mode2: data = ExpandColour(cpu & 0x0F); break;
+    case WriteMode::Mode3: data = p.setResetPlanes, mask &= Replicate(rotated); break;
+    default: data = (Replicate(rotated) & ~p.enableSetReset) | (p.setResetPlanes & p.enableSetReset); break;
+  }
+  // A plane byte changes where both the bit mask and the map mask let the write through; the
+  // latches read just before are that byte, so each write combines the data with the byte.
+  mask &= p.mapMask;
+  uint32_t* const cell = a.cell;
+  uint32_t latches = a.latches;
+  const auto run = [&](auto combine) {
+    for (int32_t n = count; n > 0; --n, offset = uint16_t(offset + step)) {
+      latches = cell[offset];
+      cell[offset] = combine(latches);
+    }
+  };
+  switch (op) {
+    case RasterOp::And: run([=](uint32_t c) { return c & (data | ~mask); }); break;
+    case RasterOp::Or: run([=](uint32_t c) { return c | (data & mask); }); break;
+    case RasterOp::Xor: run([=](uint32_t c) { return c ^ (data & mask); }); break;
+    default: run([=](uint32_t c) { return (c & ~mask) | (data & mask); }); break;
+  }
+  a.latches = latches;
+  a.count.reads += uint64_t(count);
+  a.count.writes += uint64_t(count);
+}
+
+// As ReadWriteRun over the bytes from `offset` on, each written with its own CPU byte cpu[i].
+inline void ReadWriteBytes(uint16_t offset, int32_t count, const uint8_t* cpu) {
+  if (count <= 0) return;
+  Adapter& a = gAdapter;
+  const WritePath p = a.path;
+  uint32_t latches = a.latches;
+  if (p.writeMode == WriteMode::Mode0 && p.op == RasterOp::Replace) {
+    // The common case, as WriteResult has it: the CPU byte (rotated) in the planes set/reset
+    // leaves alone, through the bit mask and the map mask.
+    const uint32_t mask = p.bitMask & p.mapMask, fromCpu = ~p.enableSetReset & mask;
+    const uint32_t fromSetReset = p.setResetPlanes & p.enableSetReset & mask;
+    for (int32_t i = 0; i < count; ++i, offset = uint16_t(offset + 1)) {
+      const uint8_t c = cpu[i];
+      const uint8_t rotated = p.rotate ? uint8_t(c >> p.rotate | c << (8 - p.rotate)) : c;
+      latches = a.cell[offset];
+      a.cell[offset] = (latches & ~mask) | (Replicate(rotated) & fromCpu) | fromSetReset;
+    }
+  } else {
+    for (int32_t i = 0; i < count; ++i, offset = uint16_t(offset + 1)) {
+      latches = a.cell[offset];
+      a.cell[offset] = (WriteResult(p, latches, cpu[i]) & p.mapMask) | (latches & ~p.mapMask);
+    }
+  }
+  a.latches = latches;
+  a.count.reads += uint64_t(count);
+  a.count.writes += uint64_t(count);
+}
+
 // Plane byte p at an offset, for the host's screen and for tests; touches no latch or counter.
 inline uint8_t PlaneByte(int plane, uint16_t offset) {
   return uint8_t(gAdapter.cell[offset] >> (8 * plane));
@@ -279,7 +402,7 @@ inline void SetPlaneByte(int plane, uint16_t offset, uint8_t value) {
 }
 // Colour number 0 to 15 held in the planes for pixel (x, y) of an 80-byte-per-line screen.
 inline uint8_t PixelColour(int x, int y) {
-  const uint32_t c = gAdapter.cell[uint16_t(y * 80 + (x >> 3))] >> (7 - (x & 7));
+  const uint32_t c = gAdapter.cell[uint16_t(y * kBytesPerScanLine + (x >> 3))] >> (7 - (x & 7));
   return uint8_t((c & 1) | (c >> 7 & 2) | (c >> 14 & 4) | (c >> 21 & 8));
 }
 
