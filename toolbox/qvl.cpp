@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "toolbox/prep_command.h"
+
 namespace {
 
 void PrintOverview(std::FILE* to) {
@@ -25,6 +27,7 @@ bool WantsHelp(std::span<const std::string_view> args) {
 
 std::span<const QvlCommand> QvlCommands() {
   static const std::vector<QvlCommand> kCommands = {
+      {"prep", kPrepSummary, kPrepUsage, RunPrepCommand},
   };
   return kCommands;
 }
