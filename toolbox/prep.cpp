@@ -158,7 +158,9 @@ void Diffuse(const Source& s, const Palette& pal, std::span<const Spread> kernel
       float want[3];
       int best;
       if (space == ErrorSpace::Linear) {
-        for (int c = 0; c < 3; ++c) want[c] = std::clamp(src[c] + e[c], 0.0f, 1.0f);
+        // The carried error may take a colour a little past black and white, no further: dark
+        // and bright areas keep their mean, and an error no colour can pay off does not grow.
+        for (int c = 0; c < 3; ++c) want[c] = std::clamp(src[c] + e[c], -0.1f, 1.1f);
         best = pal.Nearest(OklabOf(want));
         for (int c = 0; c < 3; ++c) want[c] -= pal.linear[size_t(best)][size_t(c)];
       } else {
