@@ -35,7 +35,7 @@ std::vector<uint8_t> EncodeBmp4(int width, int height, std::span<const uint8_t> 
   Put32(b, 46, 16);  // colours used
   Put32(b, 50, 16);  // colours important
   for (int i = 0; i < 16; ++i) {
-    const Rgb8 c = kDisplayColours[kColourRemap[i]];
+    const PaletteColour c = kDefaultPalette[DisplayColourOfBitmapIndex(uint8_t(i))];
     uint8_t* entry = &b[54 + 4 * size_t(i)];
     entry[0] = c.b;
     entry[1] = c.g;
@@ -45,7 +45,7 @@ std::vector<uint8_t> EncodeBmp4(int width, int height, std::span<const uint8_t> 
     uint8_t* row = &b[kBmp4PixelOffset + rowBytes * size_t(height - 1 - y)];
     const uint8_t* from = &displayColours[size_t(y) * size_t(width)];
     for (int x = 0; x < width; ++x) {
-      const uint8_t index = kColourRemap[from[x] & 15];
+      const uint8_t index = DisplayColourOfBitmapIndex(from[x] & 15);
       row[x / 2] |= x % 2 ? index : uint8_t(index << 4);
     }
   }

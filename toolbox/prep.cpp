@@ -94,7 +94,7 @@ Palette PaletteOf(uint16_t colours) {
     if (!(colours >> n & 1)) continue;
     const size_t i = size_t(p.count++);
     p.number[i] = uint8_t(n);
-    const Rgb8 c = kDisplayColours[size_t(n)];
+    const PaletteColour c = kDefaultPalette[size_t(n)];
     p.linear[i] = {float(SrgbToLinear(c.r / 255.0)), float(SrgbToLinear(c.g / 255.0)),
                    float(SrgbToLinear(c.b / 255.0))};
     p.lab[i] = OklabOf(p.linear[i].data());
