@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/bmp4.h"
+#include "formats/palette.h"
 #include "tests/test_support.h"
 
 namespace ts = test_support;
