@@ -3,7 +3,7 @@
 #include "app/converter_state.h"
 #include "draw/lines.h"
 #include "draw/text.h"
-#include "services/errors.h"
+#include "services/runtime/program_end.h"
 
 // x1, y1, x2, y2 of each segment. The lettering (records 1 to 106) lies within x 4 to 133 and
 // y 2 to 14: seven letters of 15 pixels with gaps of 4, stems three pixels wide.

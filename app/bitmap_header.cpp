@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/converter_state.h"
-#include "services/console.h"
-#include "services/files.h"
-#include "services/video_bios.h"
+#include "services/runtime/console.h"
+#include "services/runtime/file_statements.h"
+#include "services/runtime/screen.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "services/image_array.h"
+#include "services/runtime/image_array.h"
 
 struct ConverterState {
   std::string SourceName;      // base name + ".BMP"

@@ -1,7 +1,7 @@
 // Making the image file: the preview rectangle captured from display memory into an image
 // array and saved as OutputName, then shown back from disk.
 #include "app/converter_state.h"
-#include "services/image_array.h"
+#include "services/runtime/image_array.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "app/converter_state.h"
 #include "draw/pixel.h"
 #include "draw/text.h"
-#include "services/errors.h"
-#include "services/files.h"
+#include "services/runtime/file_statements.h"
+#include "services/runtime/program_end.h"
 
 const int16_t ColourRemap[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 

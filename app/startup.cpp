@@ -8,10 +8,10 @@
 #include "app/program.h"
 #include "draw/detect_display.h"
 #include "draw/lines.h"
-#include "services/console.h"
-#include "services/errors.h"
-#include "services/files.h"
-#include "services/video_bios.h"
+#include "services/runtime/console.h"
+#include "services/runtime/file_statements.h"
+#include "services/runtime/program_end.h"
+#include "services/runtime/screen.h"
 
 namespace {
 

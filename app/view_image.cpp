@@ -6,8 +6,8 @@
 #include "app/converter_state.h"
 #include "draw/lines.h"
 #include "draw/text.h"
-#include "services/console.h"
-#include "services/image_array.h"
+#include "services/runtime/console.h"
+#include "services/runtime/image_array.h"
 
 namespace {
 

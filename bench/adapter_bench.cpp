@@ -2,9 +2,10 @@
 // and a whole-screen flood fill of colour 8 in the 640x480 mode.
 #include <benchmark/benchmark.h>
 
-#include "services/adapter.h"
-#include "services/machine.h"
-#include "services/video_bios.h"
+#include "services/pc/adapter.h"
+#include "services/pc/machine.h"
+#include "services/pc/video_bios.h"
+#include "services/runtime/screen.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "draw/lines.h"
 #include "draw/pixel.h"
 #include "draw/text.h"
-#include "services/adapter.h"
-#include "services/memory.h"
+#include "services/pc/adapter.h"
+#include "services/pc/memory.h"
 
 namespace {
 

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "app/converter_state.h"
-#include "services/files.h"
-#include "services/machine.h"
-#include "services/video_bios.h"
+#include "services/pc/files.h"
+#include "services/pc/machine.h"
+#include "services/pc/video_bios.h"
+#include "services/runtime/file_statements.h"
+#include "services/runtime/screen.h"
 
 namespace {
 

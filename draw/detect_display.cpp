@@ -2,9 +2,9 @@
 // combination and EGA information services and the CRT controller port in the BIOS data area.
 #include "draw/detect_display.h"
 
-#include "services/adapter.h"
-#include "services/memory.h"
-#include "services/video_bios.h"
+#include "services/pc/adapter.h"
+#include "services/pc/memory.h"
+#include "services/pc/video_bios.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "services/adapter.h"
+#include "services/pc/adapter.h"
 
 // Write modes and functions as the mode and data rotate registers hold them.
 constexpr uint8_t kModeWrite0 = 0x00;

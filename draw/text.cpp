@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "draw/registers.h"
-#include "services/memory.h"
+#include "services/pc/memory.h"
 
 namespace {
 

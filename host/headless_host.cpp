@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "host/console_io.h"
-#include "services/errors.h"
-#include "services/keyboard.h"
+#include "services/pc/errors.h"
+#include "services/pc/keyboard.h"
 
 void HeadlessHost::AwaitInput(WaitKind kind, bool hasDeadline, uint32_t untilTick) {
   // The short moment before "Hit any key" is read throws keys away: the script keeps its next

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/screen.h"
-#include "services/platform.h"
+#include "services/pc/platform.h"
 
 struct HeadlessHost : Host {
   std::vector<KeyEvent> script;  // pressed one per wait, in order

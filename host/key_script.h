@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/platform.h"
+#include "services/pc/platform.h"
 
 // Fills `keys` from the script text. False, with a message naming the fault, for an unknown
 // {Name}, a { that is never closed, or a character the PC character set cannot show.

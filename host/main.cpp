@@ -13,12 +13,13 @@
 #include "host/key_script.h"
 #include "host/options.h"
 #include "host/window_host.h"
-#include "services/console.h"
-#include "services/errors.h"
-#include "services/files.h"
-#include "services/keyboard.h"
-#include "services/machine.h"
-#include "services/platform.h"
+#include "services/pc/files.h"
+#include "services/pc/keyboard.h"
+#include "services/pc/machine.h"
+#include "services/pc/platform.h"
+#include "services/runtime/console.h"
+#include "services/runtime/power_on.h"
+#include "services/runtime/program_end.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<Host> host = OpenHost(options, std::move(script));
   gHost = host.get();
-  StartMachine(*machine);
+  PowerOn(*machine);
   for (const KeyEvent& key : typeAhead) KeyboardEvent(key);
   if (!options.driveFolder.empty()) SetDriveFolder(options.driveFolder);
   SetCommandLine(options.commandLine);

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "services/platform.h"
+#include "services/pc/platform.h"
 
 // Scan codes of the keys without a character and of the named keys.
 constexpr uint8_t kScanEsc = 0x01;

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "host/png_writer.h"
-#include "services/adapter.h"
-#include "services/memory.h"
-#include "services/video_bios.h"
+#include "services/pc/adapter.h"
+#include "services/pc/memory.h"
+#include "services/pc/video_bios.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "host/console_io.h"
 #include "host/pc_keys.h"
-#include "services/adapter.h"
-#include "services/errors.h"
-#include "services/keyboard.h"
+#include "services/pc/adapter.h"
+#include "services/pc/keyboard.h"
+#include "services/runtime/program_end.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/screen.h"
-#include "services/platform.h"
+#include "services/pc/platform.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

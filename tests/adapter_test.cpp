@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "services/adapter.h"
+#include "services/pc/adapter.h"
 
 namespace {
 

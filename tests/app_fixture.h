@@ -10,13 +10,15 @@
 
 #include "app/converter_state.h"
 #include "draw/detect_display.h"
-#include "services/console.h"
-#include "services/errors.h"
-#include "services/files.h"
-#include "services/keyboard.h"
-#include "services/machine.h"
-#include "services/platform.h"
-#include "services/video_bios.h"
+#include "services/pc/errors.h"
+#include "services/pc/files.h"
+#include "services/pc/keyboard.h"
+#include "services/pc/machine.h"
+#include "services/pc/platform.h"
+#include "services/pc/video_bios.h"
+#include "services/runtime/console.h"
+#include "services/runtime/file_statements.h"
+#include "services/runtime/screen.h"
 #include "tests/test_support.h"
 
 struct ScriptHost : Host {

@@ -4,7 +4,7 @@
 #include "tests/app_fixture.h"
 
 #include "draw/text.h"
-#include "services/adapter.h"
+#include "services/pc/adapter.h"
 
 namespace ts = test_support;
 

@@ -3,7 +3,7 @@
 #include "tests/app_fixture.h"
 
 #include "app/program.h"
-#include "services/adapter.h"
+#include "services/pc/adapter.h"
 
 namespace ts = test_support;
 

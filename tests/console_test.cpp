@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "fake_host.h"
-#include "services/console.h"
-#include "services/machine.h"
-#include "services/video_bios.h"
+#include "services/pc/machine.h"
+#include "services/pc/video_bios.h"
+#include "services/runtime/console.h"
+#include "services/runtime/screen.h"
 
 namespace {
 

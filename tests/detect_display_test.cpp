@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "draw/detect_display.h"
-#include "services/machine.h"
-#include "services/memory.h"
-#include "services/video_bios.h"
+#include "services/pc/machine.h"
+#include "services/pc/memory.h"
+#include "services/pc/video_bios.h"
 
 namespace {
 

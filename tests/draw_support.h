@@ -9,7 +9,7 @@
 #include <set>
 #include <utility>
 
-#include "services/adapter.h"
+#include "services/pc/adapter.h"
 
 namespace draw_test {
 

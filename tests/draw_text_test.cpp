@@ -8,7 +8,7 @@
 
 #include "draw/text.h"
 #include "draw_support.h"
-#include "services/memory.h"
+#include "services/pc/memory.h"
 
 namespace draw_test {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "services/video_bios.h"
+#include "services/pc/video_bios.h"
 #include "tests/test_support.h"
 
 namespace ts = test_support;

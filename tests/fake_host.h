@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "services/adapter.h"
-#include "services/errors.h"
-#include "services/keyboard.h"
-#include "services/platform.h"
-#include "services/video_bios.h"
+#include "services/pc/adapter.h"
+#include "services/pc/errors.h"
+#include "services/pc/keyboard.h"
+#include "services/pc/platform.h"
+#include "services/pc/video_bios.h"
 
 struct FakeHost : Host {
   struct Wait {

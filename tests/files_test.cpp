@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <string>
 
-#include "services/files.h"
+#include "services/pc/files.h"
 #include "test_support.h"
 
 namespace {

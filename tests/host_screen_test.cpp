@@ -13,8 +13,8 @@
 
 #include "host/png_writer.h"
 #include "host/screen.h"
-#include "services/adapter.h"
-#include "services/memory.h"
+#include "services/pc/adapter.h"
+#include "services/pc/memory.h"
 
 namespace fs = std::filesystem;
 

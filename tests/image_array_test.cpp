@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "draw_support.h"
-#include "services/adapter.h"
-#include "services/files.h"
-#include "services/image_array.h"
-#include "services/machine.h"
-#include "services/video_bios.h"
+#include "services/pc/adapter.h"
+#include "services/pc/files.h"
+#include "services/pc/machine.h"
+#include "services/pc/video_bios.h"
+#include "services/runtime/image_array.h"
+#include "services/runtime/screen.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "fake_host.h"
-#include "services/keyboard.h"
-#include "services/machine.h"
-#include "services/memory.h"
+#include "services/pc/keyboard.h"
+#include "services/pc/machine.h"
+#include "services/pc/memory.h"
 
 namespace {
 

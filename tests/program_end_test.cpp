@@ -8,10 +8,13 @@
 #include <string>
 
 #include "fake_host.h"
-#include "services/console.h"
-#include "services/files.h"
-#include "services/machine.h"
-#include "services/video_bios.h"
+#include "services/pc/files.h"
+#include "services/pc/machine.h"
+#include "services/pc/video_bios.h"
+#include "services/runtime/console.h"
+#include "services/runtime/file_statements.h"
+#include "services/runtime/program_end.h"
+#include "services/runtime/screen.h"
 #include "test_support.h"
 
 namespace {

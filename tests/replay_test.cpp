@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/replay.h"
-#include "services/adapter.h"
-#include "services/memory.h"
+#include "replay/replay.h"
+#include "services/pc/adapter.h"
+#include "services/pc/memory.h"
 #include "test_support.h"
 
 namespace {

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "draw_support.h"
-#include "services/adapter.h"
-#include "services/machine.h"
-#include "services/memory.h"
-#include "services/platform.h"
-#include "services/video_bios.h"
+#include "services/pc/adapter.h"
+#include "services/pc/machine.h"
+#include "services/pc/memory.h"
+#include "services/pc/platform.h"
+#include "services/pc/video_bios.h"
+#include "services/runtime/console.h"
+#include "services/runtime/power_on.h"
+#include "services/runtime/screen.h"
 
 namespace {
 
@@ -26,7 +29,7 @@ struct RecordingHost : QuietHost {
 
 class VideoBios : public ::testing::Test {
  protected:
-  void Start(const char* machine) { StartMachine(*FindMachine(machine)); }
+  void Start(const char* machine) { PowerOn(*FindMachine(machine)); }
   void SetUp() override {
     saved_ = gHost;
     gHost = &host_;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/converter_state.h"
-#include "services/adapter.h"
+#include "services/pc/adapter.h"
 #include "tests/app_fixture.h"
 
 namespace ts = test_support;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/errors.h"
+#include "services/runtime/program_end.h"
 
 // An array of 16-bit elements indexed from 0; the image starts at the first byte of element 0.
 using ImageArray = std::vector<uint16_t>;

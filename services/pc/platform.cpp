@@ -1,6 +1,6 @@
-#include "services/platform.h"
+#include "services/pc/platform.h"
 
-#include "services/errors.h"
+#include "services/pc/errors.h"
 
 namespace {
 QuietHost gQuietHost;

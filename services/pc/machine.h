@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "services/adapter.h"
+#include "services/pc/adapter.h"
 
 struct MachineProfile {
   const char* name;              // the --adapter name: vga, ega, vga-mono, ...

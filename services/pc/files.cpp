@@ -2,7 +2,7 @@
 // the host that stands for drive C:, with DOS's 8.3 name rules and BASIC's error numbers.
 // Left out: other drives, devices (CON, NUL, ...), sharing modes, wildcards, attributes other
 // than read-only. Behaviour follows the MS-DOS handle calls and the BASIC run-time error table.
-#include "services/files.h"
+#include "services/pc/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <system_error>
 
-#include "services/memory.h"
+#include "services/pc/memory.h"
 
 namespace fs = std::filesystem;
 
@@ -408,19 +408,3 @@ ErrorCode TryReadWholeFile(std::string_view name, std::vector<uint8_t>& bytes) {
   if (result != ErrorCode::None) bytes.clear();
   return result;
 }
-
-void OpenBinary(std::string_view name, int fileNumber, std::source_location where) {
-  Check(TryOpenBinary(name, fileNumber), where);
-}
-
-void ReadAt(int fileNumber, int32_t position, uint8_t* destination, uint16_t count, std::source_location where) {
-  Check(TryReadAt(fileNumber, position, destination, count), where);
-}
-
-int32_t FileLength(int fileNumber, std::source_location where) {
-  int32_t length = 0;
-  Check(TryFileLength(fileNumber, length), where);
-  return length;
-}
-
-void DeleteFile(std::string_view name, std::source_location where) { Check(TryDeleteFile(name), where); }

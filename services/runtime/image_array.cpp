@@ -2,13 +2,13 @@
 // Read Map Select and put back through the map mask, bit mask and latches, and the array on
 // disk behind the 7-byte memory-image header. Left out: the put modes other than replace.
 // Behaviour from the EGA/VGA technical references and the BASIC GET/PUT array and BSAVE formats.
-#include "services/image_array.h"
+#include "services/runtime/image_array.h"
 
 #include <algorithm>
 
-#include "services/adapter.h"
-#include "services/files.h"
-#include "services/video_bios.h"
+#include "services/pc/adapter.h"
+#include "services/pc/files.h"
+#include "services/pc/video_bios.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/errors.h"
+#include "services/pc/errors.h"
 
 // The folder that is drive C:; the program starts in its root.
 void SetDriveFolder(const std::filesystem::path& folder);
@@ -16,8 +16,8 @@ const std::filesystem::path& DriveFolder();
 
 // Opening a number that is already open fails with error 55; a number outside 1 to 255 is
 // error 52 everywhere, as is reading or measuring a number that is not open.
-// Each operation has a form that returns the error value, and the form the program calls,
-// which ends the program through FatalError.
+// Each operation returns the error value; the run-time's file statements (file_statements.h)
+// end the program with the error report instead.
 ErrorCode TryOpenBinary(std::string_view name, int fileNumber);
 ErrorCode TryReadAt(int fileNumber, int32_t position, uint8_t* destination, uint16_t count);
 ErrorCode TryFileLength(int fileNumber, int32_t& length);
@@ -29,12 +29,7 @@ ErrorCode TryWriteWholeFile(std::string_view name, const uint8_t* data, uint32_t
 // It reads at most the first 1 MiB, more than any memory image can hold.
 ErrorCode TryReadWholeFile(std::string_view name, std::vector<uint8_t>& bytes);
 
-void OpenBinary(std::string_view name, int fileNumber, std::source_location where = std::source_location::current());
-void ReadAt(int fileNumber, int32_t position, uint8_t* destination, uint16_t count,
-            std::source_location where = std::source_location::current());
-int32_t FileLength(int fileNumber, std::source_location where = std::source_location::current());
 void CloseFile(int fileNumber);
-void DeleteFile(std::string_view name, std::source_location where = std::source_location::current());
 void CloseAllFiles();
 
 // The host path a DOS name stands for (checked and upper-cased), or the error. Each part of

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "services/machine.h"
+#include "services/pc/machine.h"
 
 // Where the operation list's "program" lives in the emulated PC: the segment DOSBox loads the
 // conformance .COM programs at with their configuration, and the offsets the programs use for

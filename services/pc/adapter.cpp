@@ -1,11 +1,8 @@
 // Register decode of the emulated EGA/VGA: one switch per index/data pair, each register masked
 // to its defined bits, and the write path recomputed inside the function that writes a register.
-#include "services/adapter.h"
-
-#include "services/memory.h"
+#include "services/pc/adapter.h"
 
 Adapter gAdapter;
-uint8_t gMemory[kMemorySize];
 
 namespace {
 

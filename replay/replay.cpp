@@ -1,7 +1,7 @@
 // The operation-list interpreter: decodes each operation with its operands checked against the
 // list's end, then drives the emulated adapter through the ports and display memory and the
 // video BIOS through INT 10h, exactly as the conformance .COM programs do inside DOSBox.
-#include "host/replay.h"
+#include "replay/replay.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -9,11 +9,11 @@
 #include <iterator>
 #include <string_view>
 
-#include "services/adapter.h"
-#include "services/errors.h"
-#include "services/memory.h"
-#include "services/platform.h"
-#include "services/video_bios.h"
+#include "services/pc/adapter.h"
+#include "services/pc/errors.h"
+#include "services/pc/memory.h"
+#include "services/pc/platform.h"
+#include "services/pc/video_bios.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // the display combination and EGA information services, its CRT controller port and port 3BAh.
 // Left out: the CGA's, MCGA's and monochrome adapters' own display memory and modes. The
 // answers follow the IBM EGA, VGA and PS/2 BIOS references for each kind of machine.
-#include "services/machine.h"
+#include "services/pc/machine.h"
 
 #include <cstring>
 
-#include "services/memory.h"
-#include "services/video_bios.h"
+#include "services/pc/memory.h"
+#include "services/pc/video_bios.h"
 
 namespace {
 
@@ -61,5 +61,4 @@ void StartMachine(const MachineProfile& machine) {
 
   InstallVideoRom();
   VideoBiosPowerOn();
-  gTextColour = 7;
 }

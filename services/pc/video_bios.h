@@ -8,8 +8,6 @@
 
 #include <cstdint>
 
-#include "services/errors.h"
-
 struct Registers {
   uint16_t ax = 0, bx = 0, cx = 0, dx = 0, bp = 0, es = 0;
   uint8_t al() const { return uint8_t(ax); }
@@ -30,6 +28,17 @@ constexpr uint8_t kMode640x480 = 0x12;
 // Unsupported functions leave the registers as they were.
 void VideoBiosInt10(Registers& r);
 
+// The palette registers the BIOS loads for the 16-colour modes and the text mode: the EGA's
+// 64-colour rgbRGB numbers of the 16 standard colours.
+constexpr uint8_t kEgaPalette[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                                     0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+
+// An EGA or VGA adapter (planar memory and registers) in the machine.
+bool HasEgaVga();
+// The registers as the BIOS leaves them after each service: map mask 0Fh, enable set/reset 0,
+// colour compare 0, replace, write mode 0, don't care 0Fh, bit mask FFh.
+void NormalRegisters();
+
 // The current video mode (BIOS data 0040:0049h).
 uint8_t CurrentVideoMode();
 bool InGraphicsMode();
@@ -37,24 +46,6 @@ bool InGraphicsMode();
 // 25 text rows in the text mode).
 int ScreenHeight();
 int TextRows();
-
-// The mode switch the program makes: BIOS set mode (memory cleared, font height and font
-// vector set), the palette and DAC of the mode set explicitly, the text cursor at row 1,
-// column 1 and the text colour 15. Error 5 when the adapter or display cannot show the mode.
-// Mode 03h returns to the text screen (the host's console), which the mode set clears.
-ErrorCode SetDisplayMode(uint8_t mode);
-
-// The console's text colour (0 to 15). It lives with the video state because the mode switch
-// sets it to 15; the console services read and set it.
-extern uint8_t gTextColour;
-
-// Every pixel colour 0 in a graphics mode, the console cleared on the text screen; the text
-// cursor to row 1, column 1.
-void ClearScreen();
-
-// Paint every pixel reachable from (x, y) by horizontal and vertical steps without crossing
-// the border colour; nothing when (x, y) has the border colour.
-void FloodFill(int16_t x, int16_t y, uint8_t paint, uint8_t border);
 
 // The BIOS text cursor of page 0, 0-based (BIOS data 0040:0050h).
 void BiosSetCursor(uint8_t row, uint8_t column);

@@ -43,5 +43,8 @@ std::string NumberText(int32_t value);
 // end: the program is about to end or to leave the graphics screen.
 void FinishEcho();
 
+// The console's text colour (0 to 15): the mode switch to a graphics mode sets it to 15.
+extern uint8_t gTextColour;
+
 // Back to the start state (cursor row 1 column 1, colour 7, no command line).
 void ResetConsole();

@@ -3,14 +3,16 @@
 // host's console on the text screen), the line input, the keyboard poll, the timed pause, the
 // bell and the decimal text of numbers. Left out: pages, the text-mode attribute byte, the
 // function-key line. Behaviour follows the DOS console and BASIC's PRINT, INPUT and INKEY$.
-#include "services/console.h"
+#include "services/runtime/console.h"
 
 #include <string>
 
-#include "services/errors.h"
-#include "services/keyboard.h"
-#include "services/platform.h"
-#include "services/video_bios.h"
+#include "services/pc/keyboard.h"
+#include "services/pc/platform.h"
+#include "services/pc/video_bios.h"
+#include "services/runtime/program_end.h"
+
+uint8_t gTextColour = 7;
 
 namespace {
 

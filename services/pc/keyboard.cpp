@@ -2,9 +2,9 @@
 // words of the type-ahead buffer in the BIOS data area (15 keys), the flag a pause watches and
 // the Ctrl+Break flag. Left out: scan-code translation, shift states, the keyboard controller.
 // Behaviour follows the PC BIOS keyboard services (INT 09h, INT 16h, INT 1Bh).
-#include "services/keyboard.h"
+#include "services/pc/keyboard.h"
 
-#include "services/memory.h"
+#include "services/pc/memory.h"
 
 namespace {
 

@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <string>
 
-#include "services/console.h"
-#include "services/errors.h"
-#include "services/files.h"
-#include "services/keyboard.h"
-#include "services/platform.h"
-#include "services/video_bios.h"
+#include "services/pc/files.h"
+#include "services/pc/keyboard.h"
+#include "services/pc/platform.h"
+#include "services/pc/video_bios.h"
+#include "services/runtime/console.h"
+#include "services/runtime/program_end.h"
+#include "services/runtime/screen.h"
 
 namespace {
 

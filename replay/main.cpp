@@ -1,4 +1,4 @@
 // quorvel-replay: performs a conformance operation list on the emulated adapter and video BIOS.
-#include "host/replay.h"
+#include "replay/replay.h"
 
 int main(int argc, char** argv) { return ReplayCommand(argc, argv); }

@@ -1,38 +1,10 @@
-// The program's error numbers, and the two ways the program ends. Services work with error
-// values; only the error report turns a value into text and the exit code.
+// How the program ends: the normal end and the run-time error report, and the check that
+// turns a failed service's error value into the report.
 #pragma once
 
-#include <cstdint>
 #include <source_location>
 
-enum class ErrorCode : uint8_t {
-  None = 0,
-  IllegalFunctionCall = 5,
-  OutOfMemory = 7,
-  SubscriptOutOfRange = 9,
-  DeviceFault = 25,
-  BadFileNumber = 52,
-  FileNotFound = 53,
-  BadFileMode = 54,
-  FileAlreadyOpen = 55,
-  DeviceIoError = 57,
-  DiskFull = 61,
-  BadRecordNumber = 63,
-  BadFileName = 64,
-  TooManyFiles = 67,
-  DeviceUnavailable = 68,
-  PermissionDenied = 70,
-  DiskNotReady = 71,
-  DiskMediaError = 72,
-  PathFileAccessError = 75,
-  PathNotFound = 76,
-};
-
-// Thrown by EndProgram and FatalError, caught only by the program's entry (and by tests):
-// the run is over and the process exits with this code.
-struct ProgramEnd {
-  int exitCode;
-};
+#include "services/pc/errors.h"
 
 // The normal end: close all files, back to the text mode of the start, exit code 0.
 [[noreturn]] void EndProgram();

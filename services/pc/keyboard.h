@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "services/platform.h"
+#include "services/pc/platform.h"
 
 // The keyboard interrupt: a key going down. Keys go into the buffer (a full buffer drops
 // the key with a beep); every event, Shift and Ctrl+Break too, sets the key-down flag;

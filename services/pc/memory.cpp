@@ -1,0 +1,3 @@
+#include "services/pc/memory.h"
+
+uint8_t gMemory[kMemorySize];

@@ -1,0 +1,8 @@
+#include "services/runtime/power_on.h"
+
+#include "services/runtime/console.h"
+
+void PowerOn(const MachineProfile& machine) {
+  StartMachine(machine);
+  ResetConsole();
+}
