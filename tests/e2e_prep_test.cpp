@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "formats/palette.h"
@@ -15,7 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Under LeakSanitizer, qvl runs with the suppressions of the libraries' own leaks.
 ts::RunResult Prep(const std::vector<std::string>& args, const fs::path& workDir = {}) {
+  static const bool suppressed = [] {
+    const std::string options = "suppressions=" QUORVEL_SOURCE_DIR "/tests/leak-suppressions.txt:print_suppressions=0";
+    return setenv("LSAN_OPTIONS", options.c_str(), 1) == 0;
+  }();
+  EXPECT_TRUE(suppressed);
   std::vector<std::string> all{"prep"};
   all.insert(all.end(), args.begin(), args.end());
   return ts::RunCommand(QVL_BINARY, all, workDir);

@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "toolbox/stb_config.h"
@@ -87,6 +89,13 @@ bool DecodeWithStb(std::span<const uint8_t> file, LinearPicture& picture, std::s
   return true;
 }
 
+// A little-endian field of a bitmap's header; bytes past the end read as 0.
+uint32_t Le(std::span<const uint8_t> file, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | (at + size_t(i) < file.size() ? file[at + size_t(i)] : 0);
+  return v;
+}
+
 // The size a bitmap's header claims, read before a library allocates for it. The OS/2 core
 // header (12 bytes) has 16-bit sizes; every later header 32-bit ones, the height signed.
 bool BmpClaimsTooMuch(std::span<const uint8_t> file, std::string& reason) {
@@ -94,14 +103,9 @@ bool BmpClaimsTooMuch(std::span<const uint8_t> file, std::string& reason) {
     reason = "is cut short in its header";
     return true;
   }
-  auto le = [&](size_t at, int bytes) {
-    uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | file[at + size_t(i)];
-    return v;
-  };
-  const bool core = le(14, 4) == 12;
-  const int64_t width = core ? int64_t(le(18, 2)) : int64_t(int32_t(le(18, 4)));
-  const int64_t height = core ? int64_t(le(20, 2)) : std::llabs(int64_t(int32_t(le(22, 4))));
+  const bool core = Le(file, 14, 4) == 12;
+  const int64_t width = core ? int64_t(Le(file, 18, 2)) : int64_t(int32_t(Le(file, 18, 4)));
+  const int64_t height = core ? int64_t(Le(file, 20, 2)) : std::llabs(int64_t(int32_t(Le(file, 22, 4))));
   return TooLarge(width, height, reason);
 }
 
@@ -120,7 +124,12 @@ bool DecodeBmp(const ToolboxHost& host, std::span<const uint8_t> file, LinearPic
   // Some bitmaps the host's library refuses (unusual bit fields) stb_image reads.
   std::string stbReason;
   if (DecodeWithStb(file, picture, stbReason)) return true;
-  reason = "is a BMP that cannot be read (" + (hostReason.empty() ? stbReason : hostReason) + ")";
+  // What kind it is, from the header, beside the library's word.
+  const bool core = Le(file, 14, 4) == 12;
+  const std::string kind = std::to_string(Le(file, core ? 24 : 28, 2)) + " bits a pixel" +
+                           (core ? "" : ", compression " + std::to_string(Le(file, 30, 4)));
+  reason = "is a BMP that cannot be read (" + kind + ": " + (hostReason.empty() ? stbReason : hostReason) + ")";
+  picture = {};
   return false;
 }
 
@@ -130,6 +139,8 @@ bool DecodeBmp(const ToolboxHost& host, std::span<const uint8_t> file, LinearPic
 char gNetpbmError[256];
 void KeepNetpbmError(const char* message) {
   std::snprintf(gNetpbmError, sizeof gNetpbmError, "%s", message);
+  for (size_t n = std::strlen(gNetpbmError); n > 0 && std::isspace((unsigned char)gNetpbmError[n - 1]);)
+    gNetpbmError[--n] = 0;
 }
 void IgnoreNetpbmMessage(const char*) {}
 
@@ -151,7 +162,9 @@ bool ReadNetpbm(FILE* in, NetpbmRead& read, std::vector<uint16_t>& samples, std:
     reason = gNetpbmError[0] ? gNetpbmError : "cannot be read";
     return false;
   }
-  pnm_readpaminit(in, &read.header, PAM_STRUCT_SIZE(opacity_plane));
+  // Only the fields up to the tuple type: with more, the library keeps the header's comments,
+  // and a header that ends in error leaks them.
+  pnm_readpaminit(in, &read.header, PAM_STRUCT_SIZE(tuple_type));
   const struct pam& h = read.header;
   bool ok = !TooLarge(h.width, h.height, reason) && h.depth >= 1 && h.depth <= 16 && h.maxval >= 1;
   if (ok) {
@@ -195,7 +208,11 @@ bool DecodeNetpbm(std::span<const uint8_t> file, LinearPicture& picture, std::st
   if (!ok) return false;
   const struct pam& h = read.header;
   const unsigned colourPlanes = h.depth >= 3 ? 3 : 1;
-  const bool alpha = h.have_opacity && h.opacity_plane < h.depth;
+  // The tuple types with opacity keep it in their last plane (RGB_ALPHA, GRAYSCALE_ALPHA,
+  // BLACKANDWHITE_ALPHA).
+  const std::string_view type(h.tuple_type, strnlen(h.tuple_type, sizeof h.tuple_type));
+  const bool alpha = type.ends_with("_ALPHA") && h.depth >= 2;
+  const unsigned opacityPlane = h.depth - 1;
   const auto& linear = LinearOfEncoded();
   picture.width = h.width;
   picture.height = h.height;
@@ -204,7 +221,7 @@ bool DecodeNetpbm(std::span<const uint8_t> file, LinearPicture& picture, std::st
     const uint16_t* s = &samples[p * h.depth];
     uint16_t* d = &picture.rgba[p * 4];
     for (unsigned c = 0; c < 3; ++c) d[c] = linear[s[colourPlanes == 3 ? c : 0]];
-    d[3] = alpha ? s[h.opacity_plane] : 65535;
+    d[3] = alpha ? s[opacityPlane] : 65535;
   }
   return true;
 }
