@@ -5,12 +5,13 @@
 #include "services/pc/adapter.h"
 #include "services/pc/machine.h"
 #include "services/pc/video_bios.h"
+#include "services/runtime/power_on.h"
 #include "services/runtime/screen.h"
 
 namespace {
 
 void BM_DisplayByteReadWrite(benchmark::State& state) {
-  StartMachine(*FindMachine("vga"));
+  PowerOn(*FindMachine("vga"));
   SetDisplayMode(kMode640x480);
   OutPortWord(kGcIndexPort, 0x0205);  // write mode 2
   uint16_t offset = 0;
@@ -28,7 +29,7 @@ void BM_DisplayByteReadWrite(benchmark::State& state) {
 BENCHMARK(BM_DisplayByteReadWrite);
 
 void BM_FloodFillWholeScreen(benchmark::State& state) {
-  StartMachine(*FindMachine("vga"));
+  PowerOn(*FindMachine("vga"));
   SetDisplayMode(kMode640x480);
   for (auto _ : state) {
     state.PauseTiming();

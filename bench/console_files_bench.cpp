@@ -13,6 +13,7 @@
 #include "services/pc/video_bios.h"
 #include "services/runtime/console.h"
 #include "services/runtime/file_statements.h"
+#include "services/runtime/power_on.h"
 #include "services/runtime/screen.h"
 
 namespace {
@@ -36,8 +37,7 @@ struct BenchFolder {
 };
 
 void BM_PrintLineScrolling(benchmark::State& state) {
-  StartMachine(*FindMachine("vga"));
-  ResetConsole();
+  PowerOn(*FindMachine("vga"));
   SetDisplayMode(kMode640x480);
   const std::string line(60, 'Q');
   SetTextPosition(29, 1);

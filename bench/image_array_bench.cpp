@@ -10,6 +10,7 @@
 #include "services/pc/machine.h"
 #include "services/pc/video_bios.h"
 #include "services/runtime/image_array.h"
+#include "services/runtime/power_on.h"
 #include "services/runtime/screen.h"
 
 namespace {
@@ -17,7 +18,7 @@ namespace {
 constexpr int16_t kWidth = 312, kHeight = 259;
 
 void StartVga() {
-  StartMachine(*FindMachine("vga"));
+  PowerOn(*FindMachine("vga"));
   SetDisplayMode(kMode640x480);
   for (int p = 0; p < 4; ++p)
     for (uint32_t i = 0; i < 80u * 480; ++i) SetPlaneByte(p, uint16_t(i), uint8_t(i * 37 + p * 11));

@@ -12,6 +12,7 @@
 #include "services/pc/machine.h"
 #include "services/pc/video_bios.h"
 #include "services/runtime/file_statements.h"
+#include "services/runtime/power_on.h"
 #include "services/runtime/screen.h"
 
 namespace {
@@ -29,7 +30,7 @@ void BM_Preview312x259(benchmark::State& state) {
     for (size_t i = 118; i < b.size(); ++i) b[i] = uint8_t(i * 7 + i / 156);
     std::ofstream(dir / "BENCH.BMP", std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
   }
-  StartMachine(*FindMachine("vga"));
+  PowerOn(*FindMachine("vga"));
   ResetConverterState();
   SetDriveFolder(dir);
   gState.DisplayKind = 8;

@@ -1,15 +1,35 @@
 #include "host/console_io.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "host/pc_keys.h"
+#include "host/terminal_text.h"
+
+bool ReopenClosedStandardStreams() {
+  for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+    if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor: this one, since those below it are open.
+    const int null = open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null < 0) return false;
+    if (null != stream) {
+      const bool moved = dup2(null, stream) == stream;
+      close(null);
+      if (!moved) return false;
+    }
+  }
+  return true;
+}
 
 void WriteTextScreen(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  const std::string text = TerminalTextFromPc(bytes, "\n\b");
+  std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }
 

@@ -4,6 +4,13 @@
 
 #include <string_view>
 
+// Descriptors 0, 1 and 2 closed when the program was started are opened on /dev/null, so that
+// no file the program opens later takes the place of a standard stream (and receives what is
+// written there). False when /dev/null cannot be opened.
+bool ReopenClosedStandardStreams();
+
+// The text screen's characters (code page 437) written as UTF-8; its own line ends and
+// backspaces move the cursor, every other control character is shown as an escape.
 void WriteTextScreen(std::string_view bytes);
 // Clears the terminal; nothing when standard output is not a terminal.
 void ClearTextScreen();

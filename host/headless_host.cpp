@@ -1,8 +1,10 @@
 #include "host/headless_host.h"
 
 #include <cstdio>
+#include <string>
 
 #include "host/console_io.h"
+#include "host/terminal_text.h"
 #include "services/pc/errors.h"
 #include "services/pc/keyboard.h"
 
@@ -32,7 +34,8 @@ void HeadlessHost::TextScreenWrite(std::string_view bytes) { WriteTextScreen(byt
 void HeadlessHost::TextScreenClear() { ClearTextScreen(); }
 
 void HeadlessHost::GraphicsTextEcho(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+  const std::string text = TerminalTextFromPc(bytes, "\n");
+  std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
 }
 

@@ -1,6 +1,7 @@
 // The quorvel program: the options, the machine it runs on, the host screen (a window where
 // there is a display, headless otherwise), then the converter until it ends.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include "app/program.h"
+#include "host/console_io.h"
 #include "host/headless_host.h"
 #include "host/key_script.h"
 #include "host/options.h"
+#include "host/terminal_text.h"
 #include "host/window_host.h"
 #include "services/pc/files.h"
 #include "services/pc/keyboard.h"
@@ -24,6 +27,21 @@
 namespace {
 
 constexpr int kBadOptionsExitCode = 2;
+constexpr const char* kNoMemoryToStart = "quorvel: not enough memory to start\n";
+constexpr int kFatalErrorExitCode = 255;
+
+// Memory held back from the start and given back when an allocation fails: the failure can
+// then always be thrown (the exception itself needs memory), and the error report that
+// follows has the little it needs.
+constexpr size_t kReserveBytes = 256 * 1024;
+void* gReserve = nullptr;
+
+void GiveBackTheReserve() {
+  std::free(gReserve);
+  gReserve = nullptr;
+  std::set_new_handler(nullptr);  // further failures throw at once
+  throw std::bad_alloc();
+}
 
 std::string AdapterNames() {
   std::string names;
@@ -34,8 +52,9 @@ std::string AdapterNames() {
   return names;
 }
 
+// `why` may quote the command line: it is written as harmless terminal text.
 int Refuse(const std::string& why) {
-  std::fprintf(stderr, "quorvel: %s\n\n%s", why.c_str(), UsageText(AdapterNames(), KeyNamesText()).c_str());
+  std::fprintf(stderr, "quorvel: %s\n\n%s", TerminalText(why).c_str(), UsageText(AdapterNames(), KeyNamesText()).c_str());
   return kBadOptionsExitCode;
 }
 
@@ -50,7 +69,7 @@ std::unique_ptr<Host> OpenHost(const Options& options, std::vector<KeyEvent> scr
       window->snapshots.folder = options.snapFolder;
       return window;
     }
-    std::fprintf(stderr, "quorvel: no window (%s): running headless\n", error.c_str());
+    std::fprintf(stderr, "quorvel: no window (%s): running headless\n", TerminalText(error).c_str());
   }
   auto headless = std::make_unique<HeadlessHost>();
   headless->script = std::move(script);
@@ -78,25 +97,10 @@ bool CheckFolders(const Options& options, std::string& error) {
   return true;
 }
 
-// The converter until it ends; a lack of host memory anywhere in it is the program's error 7.
-int RunToTheEnd() {
-  try {
-    RunConverter();
-  } catch (const ProgramEnd& end) {
-    return end.exitCode;
-  } catch (const std::bad_alloc&) {
-    try {
-      FatalError(ErrorCode::OutOfMemory);
-    } catch (const ProgramEnd& end) {
-      return end.exitCode;
-    }
-  }
-  return 0;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
+// The options, the folders, the host and the machine: everything before the converter starts.
+// Returns kStarted when the converter can run, otherwise the exit code.
+constexpr int kStarted = -1;
+int Prepare(int argc, char** argv, std::unique_ptr<Host>& host) {
   Options options;
   std::string error;
   if (!ParseOptions(argc, argv, options, error)) return Refuse(error);
@@ -111,14 +115,60 @@ int main(int argc, char** argv) {
   if (!ParseKeyScript(options.typeAhead, typeAhead, error)) return Refuse("--type-ahead: " + error);
   if (!CheckFolders(options, error)) return Refuse(error);
 
-  std::unique_ptr<Host> host = OpenHost(options, std::move(script));
+  host = OpenHost(options, std::move(script));
   gHost = host.get();
   PowerOn(*machine);
   for (const KeyEvent& key : typeAhead) KeyboardEvent(key);
   if (!options.driveFolder.empty()) SetDriveFolder(options.driveFolder);
   SetCommandLine(options.commandLine);
+  return kStarted;
+}
 
-  const int exitCode = RunToTheEnd();
+// The converter until it ends; a lack of host memory anywhere in it is the program's error 7.
+// The report runs outside the handler of the first failure, so that a second one (the
+// report's own screenshot, say) ends the run with the report's exit code instead of aborting.
+int RunToTheEnd() {
+  try {
+    RunConverter();
+    return 0;
+  } catch (const ProgramEnd& end) {
+    return end.exitCode;
+  } catch (const std::bad_alloc&) {
+  }
+  try {
+    FatalError(ErrorCode::OutOfMemory);
+  } catch (const ProgramEnd& end) {
+    return end.exitCode;
+  } catch (const std::bad_alloc&) {
+    CloseAllFiles();
+  }
+  return kFatalErrorExitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!ReopenClosedStandardStreams()) {
+    std::fputs("quorvel: a standard stream is closed and /dev/null cannot be opened in its place\n", stderr);
+    return kBadOptionsExitCode;
+  }
+  gReserve = std::malloc(kReserveBytes);
+  if (!gReserve) {
+    std::fputs(kNoMemoryToStart, stderr);
+    return kBadOptionsExitCode;
+  }
+  std::set_new_handler(GiveBackTheReserve);
+  std::unique_ptr<Host> host;
+  int exitCode;
+  try {
+    exitCode = Prepare(argc, argv, host);
+  } catch (const std::bad_alloc&) {
+    std::fputs(kNoMemoryToStart, stderr);
+    return kBadOptionsExitCode;
+  }
+  if (exitCode != kStarted) return exitCode;
+
+  exitCode = RunToTheEnd();
   std::fflush(stdout);
   static QuietHost quiet;
   gHost = &quiet;

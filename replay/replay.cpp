@@ -4,9 +4,6 @@
 #include "replay/replay.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
 #include "services/pc/adapter.h"
@@ -38,6 +35,19 @@ int FixedOperands(uint8_t code, bool& counted) {
   }
 }
 
+// Bytes the operation adds to the log, from its operands.
+uint64_t LoggedBytes(uint8_t code, const uint8_t* o) {
+  switch (code) {
+    case op::kLogRead: case op::kIn: case op::kIndexed: case op::kAttribute: return 1;
+    case op::kLogRect: return uint64_t(o[2]) * uint16_t(o[3] | o[4] << 8);
+    case op::kInt10: return (o[8] & 1) ? 8 : 0;
+    case op::kLogScratch: return o[0];
+    case op::kPeek: return o[4];
+    case op::kDac: return 3u * o[1];
+    default: return 0;
+  }
+}
+
 std::string Hex2(unsigned v) {
   char text[8];
   std::snprintf(text, sizeof text, "%02Xh", v & 0xFF);
@@ -58,6 +68,9 @@ struct Operands {
 struct Replay {
   ReplayResult& result;
   QuietHost& host;
+  const PlaneSink& sink;
+  std::vector<uint8_t> dump;
+  bool dumpLost = false;  // the sink could not keep a dump
 
   void Log(uint8_t byte) { result.log.push_back(byte); }
   void LogWord(uint16_t word) {
@@ -121,13 +134,14 @@ struct Replay {
   void Dump() {
     OutPortByte(kGcIndexPort, kGcMode);
     OutPortByte(kGcDataPort, 0);
-    result.planes.reserve(result.planes.size() + 4 * kPlaneBytes);
+    dump.resize(kDumpBytes);
     for (uint8_t plane = 0; plane < 4; ++plane) {
       OutPortByte(kGcIndexPort, kGcReadMapSelect);
       OutPortByte(kGcDataPort, plane);
-      for (uint32_t a = 0; a < kPlaneBytes; ++a) result.planes.push_back(ReadDisplay(uint16_t(a)));
+      for (uint32_t a = 0; a < kPlaneBytes; ++a) dump[plane * kPlaneBytes + a] = ReadDisplay(uint16_t(a));
     }
-    result.dumped = true;
+    ++result.dumps;
+    if (sink && !sink(dump)) dumpLost = true;
   }
 
   // Time passes: the host's tick count and the BIOS's count at 0040:006Ch.
@@ -224,6 +238,8 @@ uint8_t ReplayFontByte(int c, int r) {
 
 std::string CheckOperationList(std::span<const uint8_t> list) {
   size_t at = 0;
+  uint32_t dumps = 0;
+  uint64_t logged = 0;
   while (at < list.size()) {
     const uint8_t code = list[at];
     bool counted = false;
@@ -239,12 +255,20 @@ std::string CheckOperationList(std::span<const uint8_t> list) {
       if (left != 0) return std::to_string(left) + " bytes follow the END operation at byte " + std::to_string(at);
       return {};
     }
+    if (code == op::kDump && ++dumps > kMostDumps)
+      return "the dump at byte " + std::to_string(at) + " is one more than the " + std::to_string(kMostDumps) +
+             " a list may ask for";
+    logged += LoggedBytes(code, list.data() + at + 1);
+    if (logged > kMostLoggedBytes)
+      return "operation " + Hex2(code) + " at byte " + std::to_string(at) + " takes the log past the " +
+             std::to_string(kMostLoggedBytes) + " bytes a list may log";
     at += 1 + operands;
   }
   return "the list has no END operation";
 }
 
-ReplayResult ReplayOperations(std::span<const uint8_t> list, const MachineProfile& machine) {
+ReplayResult ReplayOperations(std::span<const uint8_t> list, const MachineProfile& machine,
+                              const PlaneSink& planes) {
   ReplayResult result;
   result.error = CheckOperationList(list);
   if (!result.error.empty()) {
@@ -261,7 +285,7 @@ ReplayResult ReplayOperations(std::span<const uint8_t> list, const MachineProfil
       PokeByte(kReplayProgramSegment, uint16_t(kReplayFontOffset + 16 * c + r), ReplayFontByte(c, r));
   for (uint16_t i = 0; i < kReplayScratchSize; ++i) PokeByte(kReplayProgramSegment, uint16_t(kReplayScratchOffset + i), 0);
 
-  Replay replay{result, host};
+  Replay replay{result, host, planes, {}};
   size_t at = 0;
   try {
     for (;;) {
@@ -272,85 +296,17 @@ ReplayResult ReplayOperations(std::span<const uint8_t> list, const MachineProfil
       ++result.operations;
       if (code == op::kEnd) break;
       replay.Perform(code, Operands{list.data() + at + 1});
+      if (replay.dumpLost) {
+        result.error = "the dump at byte " + std::to_string(at) + " could not be written";
+        break;
+      }
       at += 1 + operands;
     }
-    result.ok = true;
+    result.ok = !replay.dumpLost;
   } catch (const ProgramEnd& end) {
     result.error = "the emulated machine ended the run (exit code " + std::to_string(end.exitCode) +
                    ") at operation " + Hex2(list[at]) + " at byte " + std::to_string(at);
   }
   gHost = previousHost;
   return result;
-}
-
-namespace {
-
-bool WriteFile(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  out.close();
-  return bool(out);
-}
-
-constexpr const char* kUsage = "usage: quorvel-replay OPS.BIN OUTDIR [--adapter vga|ega]\n";
-
-}  // namespace
-
-int ReplayCommand(int argc, char** argv) {
-  std::vector<std::string_view> positional;
-  std::string_view adapter = "vga";
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--adapter" && i + 1 < argc) {
-      adapter = argv[++i];
-    } else if (arg.starts_with("--adapter=")) {
-      adapter = arg.substr(10);
-    } else if (arg.starts_with("-")) {
-      std::fprintf(stderr, "quorvel-replay: unknown option %.*s\n%s", int(arg.size()), arg.data(), kUsage);
-      return 2;
-    } else {
-      positional.push_back(arg);
-    }
-  }
-  if (positional.size() != 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  const MachineProfile* machine = FindMachine(adapter);
-  if (!machine || !machine->hasEgaVga) {
-    std::fprintf(stderr, "quorvel-replay: --adapter %.*s: not an EGA or VGA machine\n%s", int(adapter.size()),
-                 adapter.data(), kUsage);
-    return 2;
-  }
-  const std::filesystem::path opsFile(positional[0]), outDir(positional[1]);
-
-  std::ifstream in(opsFile, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "quorvel-replay: cannot read %s\n", opsFile.c_str());
-    return 1;
-  }
-  const std::vector<uint8_t> list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    std::fprintf(stderr, "quorvel-replay: cannot read %s\n", opsFile.c_str());
-    return 1;
-  }
-
-  const ReplayResult result = ReplayOperations(list, *machine);
-  if (!result.ok) {
-    std::fprintf(stderr, "quorvel-replay: %s: %s\n", opsFile.c_str(), result.error.c_str());
-    return result.malformed ? 2 : 1;
-  }
-
-  std::error_code ec;
-  std::filesystem::create_directories(outDir, ec);
-  const std::filesystem::path planes = outDir / "PLANES.BIN";
-  if (!WriteFile(outDir / "LOG.BIN", result.log) || (result.dumped && !WriteFile(planes, result.planes))) {
-    std::fprintf(stderr, "quorvel-replay: cannot write into %s\n", outDir.c_str());
-    return 1;
-  }
-  // No dump: no PLANES.BIN, as on the DOS side (an older one would be mistaken for this run's).
-  if (!result.dumped) std::filesystem::remove(planes, ec);
-  std::printf("quorvel-replay: %u operations, %zu logged bytes, %zu plane bytes\n", result.operations,
-              result.log.size(), result.planes.size());
-  return 0;
 }

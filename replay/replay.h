@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,24 +31,32 @@ constexpr uint8_t kEnd = 0x00, kOut = 0x01, kRead = 0x02, kWrite = 0x03, kReadWr
 // The program's font: glyph c, row r of 16.
 uint8_t ReplayFontByte(int c, int r);
 
+// What one list may ask for: the plane dumps (each 4 x 65536 bytes of PLANES.BIN) and the
+// logged bytes (LOG.BIN), both known from the list before it runs.
+constexpr uint32_t kMostDumps = 64;
+constexpr uint64_t kMostLoggedBytes = uint64_t(16) << 20;
+constexpr uint32_t kDumpBytes = 4 * 65536;
+
 struct ReplayResult {
   bool ok = false;
-  bool malformed = false;       // refused before anything ran
-  std::string error;            // why the list was refused or the run stopped
-  uint32_t operations = 0;      // operations performed, END included
-  std::vector<uint8_t> log;     // LOG.BIN
-  std::vector<uint8_t> planes;  // PLANES.BIN: 4 x 65536 bytes per dump, plane 0 first
-  bool dumped = false;          // a dump was performed (PLANES.BIN exists on the DOS side)
+  bool malformed = false;    // refused before anything ran
+  std::string error;         // why the list was refused or the run stopped
+  uint32_t operations = 0;   // operations performed, END included
+  std::vector<uint8_t> log;  // LOG.BIN
+  uint32_t dumps = 0;        // dumps performed (PLANES.BIN exists on the DOS side when not 0)
 };
 
-// The list's form: every operation known, its operands complete, END last and nothing after it.
-// Empty when well formed, else a message naming the byte where the list goes wrong.
+// Where the plane dumps go as they are made: one call per dump with its kDumpBytes bytes, plane
+// 0 first; false when the dump cannot be kept, which stops the run.
+using PlaneSink = std::function<bool(std::span<const uint8_t> dump)>;
+
+// The list's form: every operation known, its operands complete, END last and nothing after it,
+// no more dumps and logged bytes than a list may ask for. Empty when well formed, else a
+// message naming the byte where the list goes wrong.
 std::string CheckOperationList(std::span<const uint8_t> list);
 
 // Checks the list, starts the machine, places the program's font and scratch buffer and
-// performs the list. A malformed list is refused before anything runs.
-ReplayResult ReplayOperations(std::span<const uint8_t> list, const MachineProfile& machine);
-
-// The command `quorvel-replay OPS.BIN OUTDIR [--adapter vga|ega]`: exit code 0 when done, 2 for
-// a malformed list or wrong arguments, 1 when a file cannot be read or written.
-int ReplayCommand(int argc, char** argv);
+// performs the list, handing each dump to `planes` (none: the dumps are read and dropped). A
+// malformed list is refused before anything runs.
+ReplayResult ReplayOperations(std::span<const uint8_t> list, const MachineProfile& machine,
+                              const PlaneSink& planes = {});

@@ -18,6 +18,7 @@
 #include "services/pc/video_bios.h"
 #include "services/runtime/console.h"
 #include "services/runtime/file_statements.h"
+#include "services/runtime/power_on.h"
 #include "services/runtime/screen.h"
 #include "tests/test_support.h"
 
@@ -65,15 +66,19 @@ class AppFixture : public ::testing::Test {
     CloseAllFiles();
     gHost = previousHost;
   }
-  // Power on the named machine and, for an EGA or VGA, switch to the program's mode.
-  void Start(const char* machine) {
-    StartMachine(*FindMachine(machine));
+  // Power on the named machine with the scratch folder as drive C: and the converter's own
+  // records as at the start, in the text mode of the start.
+  void PowerOnWithDrive(const char* machine) {
+    PowerOn(*FindMachine(machine));
     ResetDisplayDetection();  // the detection keeps its answer for the run
-    ResetConsole();
     ResetConverterState();
     previousHost = previousHost ? previousHost : gHost;
     gHost = &host;
     SetDriveFolder(drive.path);
+  }
+  // Power on the named machine and, for an EGA or VGA, switch to the program's mode.
+  void Start(const char* machine) {
+    PowerOnWithDrive(machine);
     const MachineProfile& m = CurrentMachine();
     if (m.shows640x480) {
       gState.DisplayKind = 8;

@@ -9,15 +9,7 @@ namespace ts = test_support;
 
 namespace {
 
-class StartupTest : public AppFixture {
- protected:
-  void PowerOn(const char* machine) {
-    StartMachine(*FindMachine(machine));
-    ResetDisplayDetection();  // the detection keeps its answer for the run
-    ResetConsole();
-    ResetConverterState();
-  }
-};
+using StartupTest = AppFixture;
 
 TEST_F(StartupTest, DisplayChoiceByMachine) {
   struct Case {
@@ -29,7 +21,7 @@ TEST_F(StartupTest, DisplayChoiceByMachine) {
                         {"vga-mono", 0, 0}, {"ega-mono", 0, 0}, {"hercules", 0, 0}, {"mcga", 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.machine);
-    PowerOn(c.machine);
+    PowerOnWithDrive(c.machine);
     host.echo.clear();
     host.bells = 0;
     if (c.kind) {
@@ -117,7 +109,7 @@ TEST_F(StartupTest, MissingOrEmptySourceIsReportedAndLeavesNoFile) {
 }
 
 TEST_F(StartupTest, MainSequenceDrawsThePreviewAndGivesBackItsStorage) {
-  PowerOn("vga");
+  PowerOnWithDrive("vga");
   ts::WriteBytes(drive / "PIC.BMP", ts::Build4BitBmp(8, 2, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0}));
   SetCommandLine("pic");
   host.Type("\x1b");  // Esc, for the command loop the run goes on to

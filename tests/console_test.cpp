@@ -12,6 +12,7 @@
 #include "services/pc/machine.h"
 #include "services/pc/video_bios.h"
 #include "services/runtime/console.h"
+#include "services/runtime/power_on.h"
 #include "services/runtime/screen.h"
 
 namespace {
@@ -21,9 +22,7 @@ constexpr int kFontHeight = 16;
 class Console : public ::testing::Test {
  protected:
   void SetUp() override {
-    StartMachine(*FindMachine("vga"));
-    ResetConsole();
-    ResetKeyboard();
+    PowerOn(*FindMachine("vga"));
     host().redirected = true;
   }
   void TearDown() override { SetCommandLine(""); }

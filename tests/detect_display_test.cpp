@@ -6,6 +6,7 @@
 #include "services/pc/machine.h"
 #include "services/pc/memory.h"
 #include "services/pc/video_bios.h"
+#include "services/runtime/power_on.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ TEST(DetectDisplay, EveryMachineOfTheTable) {
     SCOPED_TRACE(c.machine);
     const MachineProfile* m = FindMachine(c.machine);
     ASSERT_NE(m, nullptr);
-    StartMachine(*m);
+    PowerOn(*m);
     ResetDisplayDetection();
     EXPECT_EQ(DetectDisplay(), c.flags);
   }
@@ -77,17 +78,17 @@ TEST(DetectDisplay, EveryRowOfTheClassification) {
     m.egaSwitches = c.switches;
     m.crtPortLow = c.crtPort;
     m.herculesStatus = c.hercules;
-    StartMachine(m);
+    PowerOn(m);
     ResetDisplayDetection();
     EXPECT_EQ(DetectDisplay(), c.flags);
   }
-  StartMachine(*FindMachine("vga"));
+  PowerOn(*FindMachine("vga"));
 }
 
 TEST(DetectDisplay, SecondCallKeepsANonZeroAnswer) {
   for (const char* name : {"vga", "ega", "hercules"}) {
     SCOPED_TRACE(name);
-    StartMachine(*FindMachine(name));
+    PowerOn(*FindMachine(name));
     ResetDisplayDetection();
     const uint16_t first = DetectDisplay();
     ASSERT_NE(first, 0);
@@ -100,7 +101,7 @@ TEST(DetectDisplay, SecondCallKeepsANonZeroAnswer) {
 }
 
 TEST(DetectDisplay, ZeroAnswerIsTestedAgainAndChangesNoRegister) {
-  StartMachine(*FindMachine("mda"));
+  PowerOn(*FindMachine("mda"));
   ResetDisplayDetection();
   EXPECT_EQ(DetectDisplay(), 0);
   const uint32_t calls = gVideoBiosCalls;
@@ -111,7 +112,7 @@ TEST(DetectDisplay, ZeroAnswerIsTestedAgainAndChangesNoRegister) {
   EXPECT_EQ(gAdapter.count.portReads - reads, 32769u);
 
   // On a VGA, detection writes no port.
-  StartMachine(*FindMachine("vga"));
+  PowerOn(*FindMachine("vga"));
   ResetDisplayDetection();
   const uint64_t writes = gAdapter.count.portWrites;
   EXPECT_EQ(DetectDisplay(), kFlagVgaColour);

@@ -14,6 +14,7 @@
 #include "services/pc/machine.h"
 #include "services/pc/video_bios.h"
 #include "services/runtime/image_array.h"
+#include "services/runtime/power_on.h"
 #include "services/runtime/screen.h"
 #include "tests/test_support.h"
 
@@ -63,7 +64,7 @@ void ExpectNormalRegisters() {
 class ImageArrayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StartMachine(*FindMachine("vga"));
+    PowerOn(*FindMachine("vga"));
     ASSERT_EQ(SetDisplayMode(kMode640x480), ErrorCode::None);
     SetDriveFolder(scratch_.path);
   }

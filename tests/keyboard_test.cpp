@@ -9,15 +9,13 @@
 #include "services/pc/keyboard.h"
 #include "services/pc/machine.h"
 #include "services/pc/memory.h"
+#include "services/runtime/power_on.h"
 
 namespace {
 
 class Keyboard : public ::testing::Test {
  protected:
-  void SetUp() override {
-    StartMachine(*FindMachine("vga"));
-    ResetKeyboard();
-  }
+  void SetUp() override { PowerOn(*FindMachine("vga")); }
   FakeHost& host() { return scoped.host; }
   ScopedHost scoped;
 };

@@ -13,6 +13,7 @@
 #include "services/pc/video_bios.h"
 #include "services/runtime/console.h"
 #include "services/runtime/file_statements.h"
+#include "services/runtime/power_on.h"
 #include "services/runtime/program_end.h"
 #include "services/runtime/screen.h"
 #include "test_support.h"
@@ -22,9 +23,7 @@ namespace {
 class ProgramEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StartMachine(*FindMachine("vga"));
-    ResetConsole();
-    ResetKeyboard();
+    PowerOn(*FindMachine("vga"));
     host().redirected = true;
     previousDrive = DriveFolder();
     SetDriveFolder(drive.path);

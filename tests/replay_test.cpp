@@ -3,6 +3,7 @@
 // and exit codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,6 +47,13 @@ Bytes Replayed(const Bytes& list, const char* machine = "vga") {
   return r.log;
 }
 
+// `n` dumps, then END.
+Bytes Dumps(uint32_t n) {
+  Bytes list(n, op::kDump);
+  list.push_back(op::kEnd);
+  return list;
+}
+
 struct Malformed {
   const char* name;
   Bytes list;
@@ -66,6 +74,9 @@ TEST(ReplayParse, MalformedListsAreRefusedBeforeAnythingRuns) {
       {"scratch bytes missing", {0x24, 3, 1, 2}, "cut short"},
       {"bytes after END", {0x00, 0x00}, "1 bytes follow the END operation at byte 0"},
       {"WAIT cut short", {0x41, 0x01}, "operation 41h at byte 0 is cut short"},
+      {"a dump too many", Dumps(kMostDumps + 1), "the dump at byte 64 is one more than the 64 a list may ask for"},
+      {"the log past its limit", List().LogRect(0, 255, 65535).LogRect(0, 255, 300).End().b,
+       "operation 12h at byte 6 takes the log past the 16777216 bytes a list may log"},
   };
   for (const Malformed& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,7 +99,7 @@ TEST(ReplayParse, WellFormedListsAreAccepted) {
   const ReplayResult r = ReplayOperations(l.b, *FindMachine("vga"));
   EXPECT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.operations, 5u);
-  EXPECT_TRUE(r.dumped);
+  EXPECT_EQ(r.dumps, 1u);
 }
 
 // Distinct bytes in each plane at one offset, through the map mask.
@@ -199,13 +210,18 @@ TEST(ReplayOps, DumpReadsEachPlaneAndLeavesTheReadRegisters) {
   l.B(op::kIndexed).W(kGcIndexPort).B(kGcMode).B(op::kIndexed).W(kGcIndexPort).B(kGcReadMapSelect);
   l.Gc(kGcMode, 1).Write(5, 0).Gc(kGcReadMapSelect, 2).LogRead(5);
   l.End();
-  const ReplayResult r = ReplayOperations(l.b, *FindMachine("vga"));
+  Bytes planes;
+  const ReplayResult r = ReplayOperations(l.b, *FindMachine("vga"), [&](std::span<const uint8_t> dump) {
+    planes.insert(planes.end(), dump.begin(), dump.end());
+    return true;
+  });
   ASSERT_TRUE(r.ok) << r.error;
-  ASSERT_EQ(r.planes.size(), 2u * 4 * 65536);
+  EXPECT_EQ(r.dumps, 2u);
+  ASSERT_EQ(planes.size(), 2u * 4 * 65536);
   for (int p = 0; p < 4; ++p) {
-    EXPECT_EQ(r.planes[size_t(p) * 65536], 1 << p);
-    EXPECT_EQ(r.planes[size_t(p) * 65536 + 0xFFFF], 0x10 << p);
-    EXPECT_EQ(r.planes[4 * 65536 + size_t(p) * 65536 + 1], 0);
+    EXPECT_EQ(planes[size_t(p) * 65536], 1 << p);
+    EXPECT_EQ(planes[size_t(p) * 65536 + 0xFFFF], 0x10 << p);
+    EXPECT_EQ(planes[4 * 65536 + size_t(p) * 65536 + 1], 0);
   }
   // Read mode 0 and read map 3 remain, and the latches hold the last byte read (offset FFFFh).
   EXPECT_EQ(r.log, (Bytes{0x00, 0x03, 0x40}));
@@ -244,6 +260,59 @@ TEST(ReplayCommand, FilesAndExitCodes) {
     EXPECT_EQ(r.exitCode, 2) << test_support::Describe(r);
     EXPECT_NE(r.err.find("usage: quorvel-replay"), std::string::npos) << r.err;
   }
+}
+
+// The dumps go to PLANES.BIN as they are made, never all into memory: 64 dumps (16 MiB) run
+// in 4 MiB more address space than one dump needs. A list asking for more is refused before
+// it runs, and a run that cannot write its dumps leaves the files of the last run as they were.
+TEST(ReplayCommand, DumpsStreamToTheirFile) {
+  namespace fs = std::filesystem;
+  test_support::ScratchDir dir("replay-dumps");
+  const std::string tool = QUORVEL_REPLAY_BINARY;
+  const fs::path out = dir / "out";
+  const auto replay = [&](uint32_t dumps, uint64_t addressSpace = 0) {
+    test_support::WriteBytes(dir / "OPS.BIN", Dumps(dumps));
+    test_support::RunSetup setup;
+    setup.addressSpace = addressSpace;
+    return test_support::RunCommand(tool, {(dir / "OPS.BIN").string(), out.string()}, setup);
+  };
+
+  test_support::RunResult r = replay(512);
+  EXPECT_EQ(r.exitCode, 2) << test_support::Describe(r);
+  EXPECT_NE(r.err.find("the dump at byte 64 is one more than the 64 a list may ask for"), std::string::npos);
+  EXPECT_FALSE(fs::exists(out));
+
+  r = replay(1);
+  ASSERT_EQ(r.exitCode, 0) << test_support::Describe(r);
+  const Bytes one = test_support::ReadBytes(out / "PLANES.BIN");
+  ASSERT_EQ(one.size(), kDumpBytes);
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizers reserve far more address space
+  uint64_t low = 1 << 20, high = uint64_t(4) << 30;  // the least that runs one dump
+  while (high - low > 4096) {
+    const uint64_t middle = (low + high) / 2;
+    (replay(1, middle).exitCode == 0 ? high : low) = middle;
+  }
+  r = replay(kMostDumps, high + (4 << 20));
+  ASSERT_EQ(r.exitCode, 0) << test_support::Describe(r);
+  const Bytes all = test_support::ReadBytes(out / "PLANES.BIN");
+  ASSERT_EQ(all.size(), size_t(kMostDumps) * kDumpBytes);
+  for (uint32_t d = 0; d < kMostDumps; ++d)
+    ASSERT_TRUE(std::equal(one.begin(), one.end(), all.begin() + d * kDumpBytes)) << "dump " << d;
+#endif
+
+  r = replay(1);
+  ASSERT_EQ(r.exitCode, 0) << test_support::Describe(r);
+  const Bytes log = test_support::ReadBytes(out / "LOG.BIN");
+  {
+    test_support::FileSizeLimit full(kDumpBytes + kDumpBytes / 2);  // as a disk that fills up
+    ASSERT_TRUE(full.ok());
+    r = replay(2);
+  }
+  EXPECT_EQ(r.exitCode, 1) << test_support::Describe(r);
+  EXPECT_NE(r.err.find("cannot write into"), std::string::npos) << r.err;
+  EXPECT_EQ(test_support::ReadBytes(out / "PLANES.BIN"), one);
+  EXPECT_EQ(test_support::ReadBytes(out / "LOG.BIN"), log);
+  EXPECT_EQ(test_support::FilesIn(out).size(), 2u) << "no partial file left";
 }
 
 }  // namespace

@@ -11,14 +11,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -60,6 +64,16 @@ ScratchDir::~ScratchDir() {
 
 RunResult RunCommand(const std::string& program, const std::vector<std::string>& args, const fs::path& workDir,
                      int timeoutSeconds) {
+  RunSetup setup;
+  setup.workDir = workDir;
+  setup.timeoutSeconds = timeoutSeconds;
+  return RunCommand(program, args, setup);
+}
+
+RunResult RunCommand(const std::string& program, const std::vector<std::string>& programArgs,
+                     const RunSetup& setup) {
+  const fs::path& workDir = setup.workDir;
+  const int timeoutSeconds = setup.timeoutSeconds;
   RunResult result;
   int outPipe[2], errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -71,11 +85,14 @@ RunResult RunCommand(const std::string& program, const std::vector<std::string>&
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  for (const int stream : setup.closedStreams) posix_spawn_file_actions_addclose(&actions, stream);
   if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
 
+  // An address space limit is set by util-linux's prlimit, which then starts the program.
   std::vector<std::string> argvStrings;
+  if (setup.addressSpace) argvStrings = {"/usr/bin/prlimit", "--as=" + std::to_string(setup.addressSpace), "--"};
   argvStrings.push_back(program);
-  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+  argvStrings.insert(argvStrings.end(), programArgs.begin(), programArgs.end());
   std::vector<char*> argv;
   for (auto& s : argvStrings) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -86,7 +103,7 @@ RunResult RunCommand(const std::string& program, const std::vector<std::string>&
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attributes, 0);
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
@@ -142,8 +159,56 @@ std::string QuorvelBinary() {
 #endif
 }
 
+namespace {
+
+// The folder a run of quorvel with `args` takes as drive C:; empty when it is the test's own.
+fs::path DriveOf(const std::vector<std::string>& args, const fs::path& workDir) {
+  fs::path drive = workDir;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--drive" && i + 1 < args.size()) drive = workDir / args[i + 1];
+    if (args[i].starts_with("--drive=")) drive = workDir / args[i].substr(8);
+    if (args[i] == "--" || !args[i].starts_with("--")) break;
+    if (args[i] != "--headless" && args[i] != "--help" && args[i].find('=') == std::string::npos) ++i;
+  }
+  return drive;
+}
+
+std::map<fs::path, std::vector<uint8_t>> BitmapsIn(const fs::path& drive) {
+  std::map<fs::path, std::vector<uint8_t>> bitmaps;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(drive, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    for (char& c : name) c = char(std::toupper(uint8_t(c)));
+    // An empty one is no bitmap: the program removes the empty file its open of a missing
+    // bitmap leaves, and may remove one that was there.
+    if (name.ends_with(".BMP") && it->is_regular_file(ec) && it->file_size(ec) > 0)
+      bitmaps[it->path()] = ReadBytes(it->path());
+  }
+  return bitmaps;
+}
+
+}  // namespace
+
+RunResult RunQuorvel(const std::vector<std::string>& args, const RunSetup& setup) {
+  const fs::path drive = DriveOf(args, setup.workDir);
+  const auto before = drive.empty() ? std::map<fs::path, std::vector<uint8_t>>() : BitmapsIn(drive);
+  RunResult result = RunCommand(QuorvelBinary(), args, setup);
+  if (!drive.empty()) {
+    const auto after = BitmapsIn(drive);
+    for (const auto& [file, bytes] : before) {
+      const auto now = after.find(file);
+      if (now == after.end() || now->second != bytes) ADD_FAILURE() << "the run changed the bitmap " << file;
+    }
+  }
+  return result;
+}
+
 RunResult RunQuorvel(const std::vector<std::string>& args, const fs::path& workDir, int timeoutSeconds) {
-  return RunCommand(QuorvelBinary(), args, workDir, timeoutSeconds);
+  RunSetup setup;
+  setup.workDir = workDir;
+  setup.timeoutSeconds = timeoutSeconds;
+  return RunQuorvel(args, setup);
 }
 
 std::string Describe(const RunResult& r) {

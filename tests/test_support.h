@@ -50,12 +50,23 @@ struct RunResult {
   bool timedOut = false;
   std::string out, err; // everything written to standard output and standard error
 };
-// Runs `program` with `args` in `workDir` (the current folder when empty), standard input from
-// /dev/null, both outputs captured. Killed after timeoutSeconds.
+// How a program is started besides its arguments.
+struct RunSetup {
+  fs::path workDir;                // the current folder when empty
+  int timeoutSeconds = 120;        // then the program is killed
+  std::vector<int> closedStreams;  // standard streams (0, 1, 2) the program starts without
+  uint64_t addressSpace = 0;       // the most address space it may map, in bytes; 0: no limit
+};
+// Runs `program` with `args`, standard input from /dev/null, both outputs captured.
+RunResult RunCommand(const std::string& program, const std::vector<std::string>& args, const RunSetup& setup);
 RunResult RunCommand(const std::string& program, const std::vector<std::string>& args,
                      const fs::path& workDir = {}, int timeoutSeconds = 120);
 // The quorvel binary built with the tests (QUORVEL_BINARY).
 std::string QuorvelBinary();
+// A run of quorvel never changes a bitmap: every .BMP file of its drive folder (--drive, else
+// the working folder) that is not empty is compared before and after the run; a change is a
+// test failure.
+RunResult RunQuorvel(const std::vector<std::string>& args, const RunSetup& setup);
 RunResult RunQuorvel(const std::vector<std::string>& args, const fs::path& workDir = {},
                      int timeoutSeconds = 120);
 // A readable summary of a run, for failure messages.

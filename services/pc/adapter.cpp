@@ -86,6 +86,7 @@ void ResetAdapter(AdapterFamily family) {
   for (int i = 0; i < 16; ++i) a.attr.palette[i] = uint8_t(i);
   a.dac = {};
   a.count = {};
+  a.colourStatusReads = 0;
   a.monoStatusReads = 0;
   // The write path follows from the power-on registers through their own decode.
   for (uint8_t index = kGcSetReset; index <= kGcBitMask; ++index) WriteGcRegister(index, ReadGcRegister(index));
@@ -142,8 +143,7 @@ uint8_t InPortByte(uint16_t port) {
     case kInputStatus1Port: {
       a.attr.dataNext = false;
       // Display enable and vertical retrace come and go as the beam moves.
-      static uint32_t beam = 0;
-      ++beam;
+      const uint32_t beam = ++a.colourStatusReads;
       return uint8_t(((beam >> 2) & 1) | ((beam >> 6) & 1) << 3);
     }
     case kMonoStatusPort:

@@ -99,7 +99,8 @@ struct Adapter {
   Dac dac;
   WritePath path;
   AccessCounters count;
-  uint32_t monoStatusReads = 0;  // drives bit 7 of port 3BAh on a Hercules card
+  uint32_t colourStatusReads = 0;  // drives display enable and retrace at port 3DAh
+  uint32_t monoStatusReads = 0;    // drives bit 7 of port 3BAh on a Hercules card
   bool herculesStatusToggles = false;
 };
 

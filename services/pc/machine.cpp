@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "services/pc/files.h"
+#include "services/pc/keyboard.h"
 #include "services/pc/memory.h"
 #include "services/pc/video_bios.h"
 
@@ -48,16 +50,15 @@ void StartMachine(const MachineProfile& machine) {
   // Equipment word: initial video mode 80x25 colour (bits 4-5 = 10b) or monochrome (11b);
   // 640 KiB of conventional memory; an empty keyboard buffer at 0040:001Eh.
   const bool mono = machine.crtPortLow == 0xB4;
-  PokeWord(kBiosDataSegment, 0x0010, uint16_t(mono ? 0x0030 : 0x0020));
-  PokeWord(kBiosDataSegment, 0x0013, 640);
-  PokeWord(kBiosDataSegment, 0x001A, 0x001E);
-  PokeWord(kBiosDataSegment, 0x001C, 0x001E);
-  PokeWord(kBiosDataSegment, 0x0080, 0x001E);
-  PokeWord(kBiosDataSegment, 0x0082, 0x003E);
+  PokeWord(kBiosDataSegment, kBiosEquipment, uint16_t(mono ? 0x0030 : 0x0020));
+  PokeWord(kBiosDataSegment, kBiosMemoryKilobytes, 640);
+  ResetKeyboard();
   if (machine.egaInformation) {
-    PokeByte(kBiosDataSegment, 0x0087, 0x60);  // 256 KiB of display memory, EGA active
-    PokeByte(kBiosDataSegment, 0x0088, machine.egaSwitches);
+    PokeByte(kBiosDataSegment, kBiosEgaMisc, 0x60);  // 256 KiB of display memory, EGA active
+    PokeByte(kBiosDataSegment, kBiosEgaSwitches, machine.egaSwitches);
   }
+  CloseAllFiles();
+  SetDriveFolder(".");
 
   InstallVideoRom();
   VideoBiosPowerOn();

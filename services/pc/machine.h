@@ -30,6 +30,8 @@ const MachineProfile* Machines();
 // The machine the program runs on; `vga` until StartMachine is called.
 const MachineProfile& CurrentMachine();
 
-// Power on: the adapter reset, the BIOS data area and vectors set, the text mode 03h of the
-// start, the keyboard buffer empty.
+// The PC's power-on: every record of the emulated PC as at the start (the adapter with its
+// counters, memory cleared, the BIOS data area and vectors set, the text mode 03h, the keyboard
+// empty, no file open and drive C: the current folder). The program's PowerOn (power_on.h)
+// adds the run-time's records; the replay tool, which has no run-time, calls this alone.
 void StartMachine(const MachineProfile& machine);

@@ -24,12 +24,16 @@ inline void PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
 
 // BIOS data area (segment 0040h) and the vectors the program relies on.
 constexpr uint16_t kBiosDataSegment = 0x0040;
+constexpr uint16_t kBiosEquipment = 0x0010;      // word: the equipment list
+constexpr uint16_t kBiosMemoryKilobytes = 0x0013; // word: conventional memory in KiB
 constexpr uint16_t kBiosVideoMode = 0x0049;      // byte: current video mode
 constexpr uint16_t kBiosColumns = 0x004A;        // word: text columns
 constexpr uint16_t kBiosCursorPage0 = 0x0050;    // byte column, byte row (0-based) of page 0
 constexpr uint16_t kBiosCrtPort = 0x0063;        // word: CRT controller port, 3D4h or 3B4h
 constexpr uint16_t kBiosRows = 0x0084;           // byte: text rows - 1
 constexpr uint16_t kBiosFontHeight = 0x0085;     // word: character height in scan lines
+constexpr uint16_t kBiosEgaMisc = 0x0087;        // byte: bits 5-6 display memory, bit 7 kept at mode set
+constexpr uint16_t kBiosEgaSwitches = 0x0088;    // byte: the EGA's switch settings
 constexpr uint16_t kBiosTimerCount = 0x006C;     // dword: ticks since midnight
 constexpr uint16_t kBiosKeyboardHead = 0x001A;   // word: offset of the next key to take
 constexpr uint16_t kBiosKeyboardTail = 0x001C;   // word: offset where the next key goes

@@ -24,7 +24,6 @@ constexpr uint16_t kBiosPageSize = 0x004C;
 constexpr uint16_t kBiosPageStart = 0x004E;
 constexpr uint16_t kBiosCursorShape = 0x0060;
 constexpr uint16_t kBiosActivePage = 0x0062;
-constexpr uint16_t kBiosEgaMisc = 0x0087;
 
 struct ModeInfo {
   uint8_t mode;
@@ -353,7 +352,10 @@ void InstallVideoRom() {
   PokeByte(kVideoRomSegment, kRomAlternateOffset, 0);  // an empty alternate table ends at once
 }
 
-void VideoBiosPowerOn() { SetMode(kTextMode, false); }
+void VideoBiosPowerOn() {
+  SetMode(kTextMode, false);
+  gVideoBiosCalls = 0;
+}
 
 void VideoBiosInt10(Registers& r) {
   ++gVideoBiosCalls;
