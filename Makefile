@@ -1,10 +1,13 @@
-# Two commands: `make run` converts the bundled sample, `make test` runs the whole suite.
+# Two commands: `make run` converts the bundled sample, `make test` runs the whole suite
+# (`make fuzz` runs the fuzz targets).
 # Both install the Debian packages they need first (scripts/install-deps).
 JOBS ?= $(shell nproc)
 BUILD := build
 BUILD_SAN := build-sanitize
+BUILD_FUZZ := build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: deps build build-sanitize run test bench conformance clean
+.PHONY: deps build build-sanitize run test bench conformance fuzz clean
 
 deps:
 	@bash scripts/install-deps
@@ -27,8 +30,17 @@ test: build build-sanitize
 conformance: build
 	bash scripts/conformance $(BUILD)/quorvel-replay
 
+# The libFuzzer targets (fuzz/), built by clang 16 with AddressSanitizer and
+# UndefinedBehaviorSanitizer, each run for FUZZ_SECONDS at once.
+fuzz:
+	@bash scripts/install-deps fuzz
+	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-16 \
+	  -DQUORVEL_FUZZ=ON -DQUORVEL_BENCH=OFF >/dev/null
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
+	bash fuzz/run-fuzzers $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
 bench: build
 	$(BUILD)/quorvel_bench
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)

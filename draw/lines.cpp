@@ -6,11 +6,10 @@
 
 #include <cstdlib>
 
-#include "draw/registers.h"
+#include "services/pc/adapter.h"
 
 namespace {
 
-constexpr int16_t kBytesPerLine = 80;
 
 // What a tracing routine starts from; all of it is discarded when the line is drawn.
 struct Trace {
@@ -155,13 +154,13 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
   const bool yMajor = absDx < absDy;
   const int32_t major = yMajor ? absDy : absDx, minor = yMajor ? absDx : absDy;
   Trace t;
-  t.offset = uint16_t(uint16_t(y1) * uint16_t(kBytesPerLine) + (uint16_t(x) >> 3));
+  t.offset = uint16_t(uint16_t(y1) * uint16_t(kBytesPerScanLine) + (uint16_t(x) >> 3));
   t.mask = uint8_t(0x80 >> (x & 7));
   t.count = major + 1;
   t.error = 2 * minor - major;
   t.straight = 2 * minor;
   t.diagonal = 2 * minor - 2 * major;
-  t.lineStep = (code & 1) ? kBytesPerLine : int16_t(-kBytesPerLine);
+  t.lineStep = (code & 1) ? kBytesPerScanLine : int16_t(-kBytesPerScanLine);
 
   OutPortByte(kGcIndexPort, kGcBitMask);  // from here on each bit mask is one data-port byte
   kTraceRoutines[(code + 1) / 2 - 1](t);

@@ -2,7 +2,7 @@
 // the latches so that the byte's seven other pixels are written back unchanged.
 #include "draw/pixel.h"
 
-#include "draw/registers.h"
+#include "services/pc/adapter.h"
 
 void PlotPixel(int16_t x, int16_t y, int16_t colour) {
   // 80 bytes per scan line, 16-bit arithmetic: no clipping, x = 640 is the next scan line.

@@ -6,13 +6,12 @@
 
 #include <algorithm>
 
-#include "draw/registers.h"
+#include "services/pc/adapter.h"
 #include "services/pc/memory.h"
+#include "services/pc/video_bios.h"
 
 namespace {
 
-constexpr int16_t kColumns = 80;
-constexpr uint16_t kBytesPerLine = 80;
 
 enum class Cells { Opaque, Clear };
 
@@ -28,7 +27,7 @@ void DrawCharacter(uint16_t cell, uint8_t code, uint8_t foreground, uint8_t back
   SetGraphicsRegister(kGcMode, kModeWrite2);
   SetSequencerRegister(kSeqMapMask, kAllPlanes);
   uint16_t offset = cell;
-  for (uint16_t line = 0; line < height; ++line, offset = uint16_t(offset + kBytesPerLine)) {
+  for (uint16_t line = 0; line < height; ++line, offset = uint16_t(offset + kBytesPerScanLine)) {
     const uint8_t bits = PeekByte(fontSegment, uint16_t(glyph + line));
     if constexpr (kCells == Cells::Opaque) {
       SetGraphicsRegister(kGcBitMask, kAllBits);
@@ -49,12 +48,12 @@ void DrawText(int16_t row, int16_t column, std::string_view text, uint8_t foregr
               uint8_t background) {
   if (row >= 1 && !text.empty()) {
     int32_t firstRow = row, firstColumn = std::max<int32_t>(column, 1);
-    firstRow += (firstColumn - 1) / kColumns;
-    firstColumn = (firstColumn - 1) % kColumns + 1;
-    uint16_t offset = uint16_t(uint32_t(firstRow - 1) * kColumns * FontHeight() + (firstColumn - 1));
+    firstRow += (firstColumn - 1) / kTextColumns;
+    firstColumn = (firstColumn - 1) % kTextColumns + 1;
+    uint16_t offset = uint16_t(uint32_t(firstRow - 1) * kTextColumns * FontHeight() + (firstColumn - 1));
 
     size_t next = 0;
-    size_t onRow = std::min<size_t>(text.size(), size_t(kColumns - (firstColumn - 1)));
+    size_t onRow = std::min<size_t>(text.size(), size_t(kTextColumns - (firstColumn - 1)));
     for (;;) {
       for (const size_t end = next + onRow; next < end; ++next) {
         DrawCharacter<kCells>(offset, uint8_t(text[next]), foreground, background);
@@ -62,8 +61,8 @@ void DrawText(int16_t row, int16_t column, std::string_view text, uint8_t foregr
       }
       if (next == text.size()) break;
       // The row ended at column 80: column 1 of the next text row is height - 1 scan lines on.
-      offset = uint16_t(offset + kBytesPerLine * (FontHeight() - 1));
-      onRow = std::min<size_t>(text.size() - next, size_t(kColumns));
+      offset = uint16_t(offset + kBytesPerScanLine * (FontHeight() - 1));
+      onRow = std::min<size_t>(text.size() - next, size_t(kTextColumns));
     }
   }
   SetGraphicsRegister(kGcBitMask, kAllBits);

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kBytesPerLine = kScreenWidth / 8;
-
 // For a plane byte: eight pixel bytes holding its bits, leftmost pixel (bit 7) first.
 constexpr std::array<uint64_t, 256> MakeSpread() {
   std::array<uint64_t, 256> table{};
@@ -28,13 +26,7 @@ constexpr std::array<uint64_t, 256> kSpread = MakeSpread();
 
 }  // namespace
 
-int ShownGraphicsHeight() {
-  switch (PeekByte(kBiosDataSegment, kBiosVideoMode) & 0x7F) {
-    case kMode640x480: return 480;
-    case kMode640x350: return 350;
-    default: return 0;
-  }
-}
+int ShownGraphicsHeight() { return GraphicsModeHeight(CurrentVideoMode()); }
 
 void ReadShownScreen(ShownScreen& screen) {
   screen.height = ShownGraphicsHeight();
@@ -43,7 +35,7 @@ void ReadShownScreen(ShownScreen& screen) {
     screen.rgb[n][0] = c.r, screen.rgb[n][1] = c.g, screen.rgb[n][2] = c.b;
   }
   uint8_t* out = screen.pixels;
-  for (int offset = 0, end = screen.height * kBytesPerLine; offset < end; ++offset, out += 8) {
+  for (int offset = 0, end = screen.height * kBytesPerScanLine; offset < end; ++offset, out += 8) {
     const uint32_t cell = gAdapter.cell[offset];
     const uint64_t eight = kSpread[cell & 0xFF] | kSpread[cell >> 8 & 0xFF] << 1 |
                            kSpread[cell >> 16 & 0xFF] << 2 | kSpread[cell >> 24] << 3;

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 
-constexpr int kScreenWidth = 640;
+#include "services/pc/adapter.h"
+
 constexpr int kMaxScreenHeight = 480;
 // The window shows every graphics mode on a 4:3 area: 640x480, 640x350 stretched to it.
 constexpr int kShownWidth = 640;

@@ -12,6 +12,7 @@
 #include "host/pc_keys.h"
 #include "services/pc/adapter.h"
 #include "services/pc/keyboard.h"
+#include "services/pc/video_bios.h"
 #include "services/runtime/program_end.h"
 
 namespace {
@@ -74,17 +75,12 @@ bool IsKeypadDigit(SDL_Scancode code) {
   return (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_0) || code == SDL_SCANCODE_KP_PERIOD;
 }
 
-bool IsGraphicsMode(uint8_t mode) {
-  mode &= 0x7F;
-  return mode == 0x10 || mode == 0x12;
-}
-
 // Changes of the shown picture: the visible planes, the colours and the mode.
 uint64_t ScreenFingerprint() {
   const int height = ShownGraphicsHeight();
   uint64_t h = 1469598103934665603ull ^ uint64_t(height);
   const uint32_t* cell = gAdapter.cell;
-  for (int i = 0, n = height * (kScreenWidth / 8); i < n; ++i) h = (h ^ cell[i]) * 1099511628211ull;
+  for (int i = 0, n = height * kBytesPerScanLine; i < n; ++i) h = (h ^ cell[i]) * 1099511628211ull;
   for (int c = 0; c < 16; ++c) {
     const Rgb rgb = ShownColour(uint8_t(c));
     h = (h ^ (uint32_t(rgb.r) << 16 | uint32_t(rgb.g) << 8 | rgb.b)) * 1099511628211ull;

@@ -14,12 +14,11 @@
 
 namespace {
 
-constexpr uint16_t kDisplayRowBytes = 80;
 constexpr uint32_t kPlaneBytes = 65536;
 
-// Operand bytes of an operation after its code; -1 for an unknown code. For NOTE and the
-// scratch copy (`counted`) the first operand is a count of further bytes.
-int FixedOperands(uint8_t code, bool& counted) {
+}  // namespace
+
+int OperandBytes(uint8_t code, bool& counted) {
   counted = false;
   switch (code) {
     case op::kEnd: case op::kDump: return 0;
@@ -34,6 +33,8 @@ int FixedOperands(uint8_t code, bool& counted) {
     default: return -1;
   }
 }
+
+namespace {
 
 // Bytes the operation adds to the log, from its operands.
 uint64_t LoggedBytes(uint8_t code, const uint8_t* o) {
@@ -85,7 +86,7 @@ struct Replay {
     const uint8_t value = o.Byte(), flags = o.Byte();
     for (uint32_t r = 0; r < height; ++r)
       for (uint32_t i = 0; i < width; ++i) {
-        const uint16_t a = uint16_t(offset + kDisplayRowBytes * r + i);
+        const uint16_t a = uint16_t(offset + kBytesPerScanLine * r + i);
         if (flags & 1) ReadDisplay(a);
         WriteDisplay(a, (flags & 2) ? uint8_t(value + i) : value);
       }
@@ -97,8 +98,8 @@ struct Replay {
     const uint16_t height = o.Word();
     for (uint32_t r = 0; r < height; ++r)
       for (uint32_t i = 0; i < width; ++i) {
-        ReadDisplay(uint16_t(source + kDisplayRowBytes * r + i));
-        WriteDisplay(uint16_t(destination + kDisplayRowBytes * r + i), 0);
+        ReadDisplay(uint16_t(source + kBytesPerScanLine * r + i));
+        WriteDisplay(uint16_t(destination + kBytesPerScanLine * r + i), 0);
       }
   }
 
@@ -107,7 +108,7 @@ struct Replay {
     const uint8_t width = o.Byte();
     const uint16_t height = o.Word();
     for (uint32_t r = 0; r < height; ++r)
-      for (uint32_t i = 0; i < width; ++i) Log(ReadDisplay(uint16_t(offset + kDisplayRowBytes * r + i)));
+      for (uint32_t i = 0; i < width; ++i) Log(ReadDisplay(uint16_t(offset + kBytesPerScanLine * r + i)));
   }
 
   void Int10(Operands& o) {
@@ -243,7 +244,7 @@ std::string CheckOperationList(std::span<const uint8_t> list) {
   while (at < list.size()) {
     const uint8_t code = list[at];
     bool counted = false;
-    const int fixed = FixedOperands(code, counted);
+    const int fixed = OperandBytes(code, counted);
     if (fixed < 0) return "unknown operation " + Hex2(code) + " at byte " + std::to_string(at);
     size_t operands = size_t(fixed);
     const size_t left = list.size() - at - 1;
@@ -291,7 +292,7 @@ ReplayResult ReplayOperations(std::span<const uint8_t> list, const MachineProfil
     for (;;) {
       const uint8_t code = list[at];
       bool counted = false;
-      size_t operands = size_t(FixedOperands(code, counted));
+      size_t operands = size_t(OperandBytes(code, counted));
       if (counted) operands += list[at + 1];
       ++result.operations;
       if (code == op::kEnd) break;

@@ -46,6 +46,12 @@ struct ReplayResult {
   uint32_t dumps = 0;        // dumps performed (PLANES.BIN exists on the DOS side when not 0)
 };
 
+// Operand bytes of an operation after its code; -1 for an unknown code. For NOTE and the
+// scratch copy (`counted`) the first operand is a count of further bytes. The conformance
+// programs' interpreter (conformance/oplist.inc) is the table's source; a test holds the two
+// together.
+int OperandBytes(uint8_t code, bool& counted);
+
 // Where the plane dumps go as they are made: one call per dump with its kDumpBytes bytes, plane
 // 0 first; false when the dump cannot be kept, which stops the run.
 using PlaneSink = std::function<bool(std::span<const uint8_t> dump)>;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -313,6 +315,35 @@ TEST(ReplayCommand, DumpsStreamToTheirFile) {
   EXPECT_EQ(test_support::ReadBytes(out / "PLANES.BIN"), one);
   EXPECT_EQ(test_support::ReadBytes(out / "LOG.BIN"), log);
   EXPECT_EQ(test_support::FilesIn(out).size(), 2u) << "no partial file left";
+}
+
+}  // namespace
+
+namespace {
+
+// The replay tool reads every operation as the conformance programs' interpreter writes it: the
+// table of operand bytes, read from the interpreter's macros, is the replay's for every code.
+TEST(ReplayOperations, OperandTableIsTheInterpreters) {
+  const auto r = test_support::RunCommand(std::string(QUORVEL_SOURCE_DIR) + "/scripts/conformance-compare",
+                                          {"--operations"});
+  ASSERT_EQ(r.exitCode, 0) << test_support::Describe(r);
+  int interpreter[256];
+  bool interpreterCounted[256] = {};
+  std::fill(std::begin(interpreter), std::end(interpreter), -1);
+  std::istringstream lines(r.out);
+  unsigned code = 0;
+  int operands = 0;
+  std::string kind;
+  while (lines >> std::hex >> code >> std::dec >> operands >> kind) {
+    ASSERT_LT(code, 256u);
+    interpreter[code] = operands;
+    interpreterCounted[code] = kind == "counted";
+  }
+  for (unsigned c = 0; c < 256; ++c) {
+    bool counted = false;
+    EXPECT_EQ(OperandBytes(uint8_t(c), counted), interpreter[c]) << "operation " << std::hex << c;
+    EXPECT_EQ(counted, interpreterCounted[c]) << "operation " << std::hex << c;
+  }
 }
 
 }  // namespace

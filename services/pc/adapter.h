@@ -14,6 +14,7 @@ constexpr uint16_t kGcIndexPort = 0x3CE;       // Graphics Controller index
 constexpr uint16_t kGcDataPort = 0x3CF;        // Graphics Controller data
 constexpr uint16_t kAttrPort = 0x3C0;          // Attribute Controller index/data (flip-flop)
 constexpr uint16_t kAttrReadPort = 0x3C1;      // Attribute Controller data read (VGA)
+constexpr uint16_t kPelMaskPort = 0x3C6;       // DAC PEL mask (VGA)
 constexpr uint16_t kDacReadIndexPort = 0x3C7;  // DAC read index (write); DAC state (read)
 constexpr uint16_t kDacWriteIndexPort = 0x3C8; // DAC write index
 constexpr uint16_t kDacDataPort = 0x3C9;       // DAC data, three 6-bit components
@@ -32,9 +33,37 @@ constexpr uint8_t kGcColourDontCare = 7; // bits 0-3: planes taking part in the 
 constexpr uint8_t kGcBitMask = 8;        // bit set: the pixel takes the new value
 // Sequencer register indexes.
 constexpr uint8_t kSeqMapMask = 2;       // bits 0-3: planes enabled for writing
+constexpr uint8_t kSeqMemoryMode = 4;    // bit 1 extended memory, bit 2 odd/even off
 
 enum class WriteMode : uint8_t { Mode0 = 0, Mode1 = 1, Mode2 = 2, Mode3 = 3 };
 enum class RasterOp : uint8_t { Replace = 0, And = 1, Or = 2, Xor = 3 };
+
+// Register values.
+constexpr uint8_t kAllPlanes = 0x0F;  // map mask, enable set/reset, don't care: every plane
+constexpr uint8_t kAllBits = 0xFF;    // bit mask: every pixel of the byte
+// The mode register: the write mode in bits 0-1, read mode 1 at bit 3, odd/even at bit 4.
+constexpr uint8_t kModeWrite0 = uint8_t(WriteMode::Mode0);
+constexpr uint8_t kModeWrite1 = uint8_t(WriteMode::Mode1);
+constexpr uint8_t kModeWrite2 = uint8_t(WriteMode::Mode2);
+constexpr uint8_t kModeReadMode1 = 0x08;
+constexpr uint8_t kModeOddEven = 0x10;
+// The data rotate register: the function in bits 3-4, no rotation.
+constexpr uint8_t kFunctionReplace = uint8_t(RasterOp::Replace) << 3;
+constexpr uint8_t kFunctionXor = uint8_t(RasterOp::Xor) << 3;
+// The miscellaneous register: graphics with display memory at A000h (64 KiB), or text with
+// odd/even chained and display memory at B800h (32 KiB).
+constexpr uint8_t kMiscGraphicsA000 = 0x05;
+constexpr uint8_t kMiscTextB800 = 0x0E;
+// The sequencer's memory mode: planar (odd/even off) for graphics, odd/even for text.
+constexpr uint8_t kMemoryModePlanar = 0x06;
+constexpr uint8_t kMemoryModeOddEven = 0x02;
+// The attribute index's bit 5: the display owns the palette again (set after each palette write).
+constexpr uint8_t kAttrPaletteSource = 0x20;
+
+// The 16-colour graphics modes' display memory: 640 pixels a scan line, eight to a plane byte.
+constexpr int kScreenWidth = 640;
+constexpr int kBytesPerScanLine = kScreenWidth / 8;
+
 
 struct GraphicsController {
   uint8_t index = 0;
@@ -279,7 +308,7 @@ inline void SetPlaneByte(int plane, uint16_t offset, uint8_t value) {
 }
 // Colour number 0 to 15 held in the planes for pixel (x, y) of an 80-byte-per-line screen.
 inline uint8_t PixelColour(int x, int y) {
-  const uint32_t c = gAdapter.cell[uint16_t(y * 80 + (x >> 3))] >> (7 - (x & 7));
+  const uint32_t c = gAdapter.cell[uint16_t(y * kBytesPerScanLine + (x >> 3))] >> (7 - (x & 7));
   return uint8_t((c & 1) | (c >> 7 & 2) | (c >> 14 & 4) | (c >> 21 & 8));
 }
 

@@ -263,7 +263,8 @@ ErrorCode ResolveDosName(std::string_view name, fs::path& hostPath) {
     if (entry.empty()) {
       if (!last) return ErrorCode::PathNotFound;
       entry = part;  // a new file takes the upper-cased name
-    } else if (!last && !IsFolder(folder / entry)) {
+    } else if (!last && (!IsFolder(folder / entry) || !InsideDrive(folder / entry, gFiles.drive))) {
+      // A folder a link leads to outside the drive is never looked into: not found.
       return ErrorCode::PathNotFound;
     }
     resolved.push_back(entry);

@@ -17,7 +17,6 @@ uint32_t gVideoBiosCalls = 0;
 
 namespace {
 
-constexpr int kBytesPerLine = 80;
 constexpr uint16_t kFontVectorSegment = kGraphicsFontVector + 2;
 constexpr uint16_t kUpperFontVector = 0x1F * 4;  // INT 1Fh: the upper half of the 8x8 font
 constexpr uint16_t kBiosPageSize = 0x004C;
@@ -61,15 +60,15 @@ void SetVector(uint16_t vectorOffset, uint16_t segment, uint16_t offset) {
 }  // namespace
 
 void NormalRegisters() {
-  SetSequencerRegister(kSeqMapMask, 0x0F);
+  SetSequencerRegister(kSeqMapMask, kAllPlanes);
   SetGraphicsRegister(kGcSetReset, 0);
   SetGraphicsRegister(kGcEnableSetReset, 0);
   SetGraphicsRegister(kGcColourCompare, 0);
-  SetGraphicsRegister(kGcDataRotate, 0);
+  SetGraphicsRegister(kGcDataRotate, kFunctionReplace);
   SetGraphicsRegister(kGcReadMapSelect, 0);
-  SetGraphicsRegister(kGcMode, 0);
-  SetGraphicsRegister(kGcColourDontCare, 0x0F);
-  SetGraphicsRegister(kGcBitMask, 0xFF);
+  SetGraphicsRegister(kGcMode, kModeWrite0);
+  SetGraphicsRegister(kGcColourDontCare, kAllPlanes);
+  SetGraphicsRegister(kGcBitMask, kAllBits);
 }
 
 namespace {
@@ -78,12 +77,12 @@ void WriteAttributeRegister(uint8_t index, uint8_t value) {
   InPortByte(kInputStatus1Port);  // the flip-flop to "index"
   OutPortByte(kAttrPort, index & 0x1F);
   OutPortByte(kAttrPort, value);
-  OutPortByte(kAttrPort, 0x20);  // palette address source: the display owns the palette again
+  OutPortByte(kAttrPort, kAttrPaletteSource);
 }
 
 uint8_t ReadAttributeRegister(uint8_t index) {
   InPortByte(kInputStatus1Port);
-  OutPortByte(kAttrPort, uint8_t((index & 0x1F) | 0x20));
+  OutPortByte(kAttrPort, uint8_t((index & 0x1F) | kAttrPaletteSource));
   const uint8_t v = InPortByte(kAttrReadPort);
   InPortByte(kInputStatus1Port);
   return v;
@@ -118,13 +117,13 @@ void SetMode(uint8_t requested, bool tellHost) {
 
   if (m.hasEgaVga) {
     // Sequencer and Graphics Controller: planar graphics at A000h, or odd/even text at B800h.
-    OutPortWord(kSeqIndexPort, uint16_t((info->graphics ? 0x06 : 0x02) << 8 | 4));
+    SetSequencerRegister(kSeqMemoryMode, info->graphics ? kMemoryModePlanar : kMemoryModeOddEven);
     NormalRegisters();
-    SetGraphicsRegister(kGcMode, info->graphics ? 0x00 : 0x10);
-    SetGraphicsRegister(kGcMisc, info->graphics ? 0x05 : 0x0E);
+    SetGraphicsRegister(kGcMode, info->graphics ? kModeWrite0 : kModeOddEven);
+    SetGraphicsRegister(kGcMisc, info->graphics ? kMiscGraphicsA000 : kMiscTextB800);
     if (info->graphics && !keepMemory)
       for (uint32_t offset = 0; offset < 0x10000; ++offset) WriteDisplay(uint16_t(offset), 0);
-    SetGraphicsRegister(kGcMode, 0x00);
+    SetGraphicsRegister(kGcMode, kModeWrite0);
 
     for (uint8_t i = 0; i < 16; ++i) WriteAttributeRegister(i, kEgaPalette[i]);
     WriteAttributeRegister(0x10, info->graphics ? 0x01 : (vga ? 0x0C : 0x08));
@@ -133,7 +132,7 @@ void SetMode(uint8_t requested, bool tellHost) {
     WriteAttributeRegister(0x13, info->graphics || !vga ? 0x00 : 0x08);
     if (vga) {
       WriteAttributeRegister(0x14, 0x00);
-      OutPortByte(0x3C6, 0xFF);
+      OutPortByte(kPelMaskPort, 0xFF);
       // DAC 0 to 63: the EGA's 64 colours (bits 0-2 blue, green, red at 2/3, bits 3-5 at 1/3).
       // The 16-colour modes use no other entry, and the BIOS leaves entries 64 to 255 as they are.
       for (int i = 0; i < 64; ++i) {
@@ -146,7 +145,7 @@ void SetMode(uint8_t requested, bool tellHost) {
   }
 
   PokeByte(kBiosDataSegment, kBiosVideoMode, mode);
-  PokeWord(kBiosDataSegment, kBiosColumns, kBytesPerLine);
+  PokeWord(kBiosDataSegment, kBiosColumns, kTextColumns);
   PokeWord(kBiosDataSegment, kBiosPageSize, info->pageSize);
   PokeWord(kBiosDataSegment, kBiosPageStart, 0);
   for (uint16_t page = 0; page < 8; ++page) PokeWord(kBiosDataSegment, uint16_t(kBiosCursorPage0 + 2 * page), 0);
@@ -175,12 +174,12 @@ void WriteCharacters(uint8_t character, uint8_t colour, uint16_t count, uint8_t 
   // The planes of the colour take the glyph (or are exclusive-ored with it); set/reset gives
   // the others 0 (or, exclusive-ored with 0, leaves them as they are).
   SetGraphicsRegister(kGcSetReset, 0);
-  SetGraphicsRegister(kGcEnableSetReset, uint8_t(~colour & 0x0F));
-  SetGraphicsRegister(kGcDataRotate, exclusiveOr ? 0x18 : 0x00);
+  SetGraphicsRegister(kGcEnableSetReset, uint8_t(~colour & kAllPlanes));
+  SetGraphicsRegister(kGcDataRotate, exclusiveOr ? kFunctionXor : kFunctionReplace);
   const uint16_t glyph = uint16_t(fontOff + character * h);
   for (uint16_t i = 0; i < count; ++i) {
-    uint16_t offset = uint16_t(row * kBytesPerLine * h + column + i);
-    for (uint16_t r = 0; r < h; ++r, offset = uint16_t(offset + kBytesPerLine)) {
+    uint16_t offset = uint16_t(row * kBytesPerScanLine * h + column + i);
+    for (uint16_t r = 0; r < h; ++r, offset = uint16_t(offset + kBytesPerScanLine)) {
       ReadDisplay(offset);
       WriteDisplay(offset, PeekByte(fontSeg, uint16_t(glyph + r)));
     }
@@ -191,14 +190,14 @@ void WriteCharacters(uint8_t character, uint8_t colour, uint16_t count, uint8_t 
 void Scroll(uint8_t lines, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t fill) {
   if (!InGraphicsMode() || !HasEgaVga()) return;
   bottom = std::min<uint8_t>(bottom, uint8_t(TextRows() - 1));
-  right = std::min<uint8_t>(right, kBytesPerLine - 1);
+  right = std::min<uint8_t>(right, kBytesPerScanLine - 1);
   if (top > bottom || left > right) return;
   const int h = FontHeight();
   const int height = bottom - top + 1, width = right - left + 1;
   if (lines == 0 || lines > height) lines = uint8_t(height);
-  auto lineOffset = [&](int textRow, int scan) { return uint16_t((textRow * h + scan) * kBytesPerLine + left); };
+  auto lineOffset = [&](int textRow, int scan) { return uint16_t((textRow * h + scan) * kBytesPerScanLine + left); };
   // Write mode 1: each byte read loads the latches, each write stores them in all four planes.
-  SetGraphicsRegister(kGcMode, 0x01);
+  SetGraphicsRegister(kGcMode, kModeWrite1);
   for (int r = top; r + lines <= bottom; ++r)
     for (int s = 0; s < h; ++s) {
       const uint16_t dst = lineOffset(r, s), src = lineOffset(r + lines, s);
@@ -207,9 +206,9 @@ void Scroll(uint8_t lines, uint8_t top, uint8_t left, uint8_t bottom, uint8_t ri
         WriteDisplay(uint16_t(dst + i), 0);
       }
     }
-  SetGraphicsRegister(kGcMode, 0x00);
+  SetGraphicsRegister(kGcMode, kModeWrite0);
   SetGraphicsRegister(kGcSetReset, fill & 0x0F);
-  SetGraphicsRegister(kGcEnableSetReset, 0x0F);
+  SetGraphicsRegister(kGcEnableSetReset, kAllPlanes);
   for (int r = bottom - lines + 1; r <= bottom; ++r)
     for (int s = 0; s < h; ++s) {
       const uint16_t dst = lineOffset(r, s);
@@ -225,10 +224,10 @@ void Scroll(uint8_t lines, uint8_t top, uint8_t left, uint8_t bottom, uint8_t ri
 
 void WritePixel(uint16_t x, uint16_t y, uint8_t colour) {
   if (!InGraphicsMode() || !HasEgaVga() || x >= 640) return;
-  const uint16_t offset = uint16_t(y * kBytesPerLine + x / 8);
+  const uint16_t offset = uint16_t(y * kBytesPerScanLine + x / 8);
   SetGraphicsRegister(kGcSetReset, colour & 0x0F);
-  SetGraphicsRegister(kGcEnableSetReset, 0x0F);
-  SetGraphicsRegister(kGcDataRotate, (colour & 0x80) ? 0x18 : 0x00);
+  SetGraphicsRegister(kGcEnableSetReset, kAllPlanes);
+  SetGraphicsRegister(kGcDataRotate, (colour & 0x80) ? kFunctionXor : kFunctionReplace);
   SetGraphicsRegister(kGcBitMask, uint8_t(0x80 >> (x & 7)));
   ReadDisplay(offset);
   WriteDisplay(offset, 0);
@@ -237,7 +236,7 @@ void WritePixel(uint16_t x, uint16_t y, uint8_t colour) {
 
 uint8_t ReadPixel(uint16_t x, uint16_t y) {
   if (!InGraphicsMode() || !HasEgaVga() || x >= 640) return 0;
-  const uint16_t offset = uint16_t(y * kBytesPerLine + x / 8);
+  const uint16_t offset = uint16_t(y * kBytesPerScanLine + x / 8);
   uint8_t colour = 0;
   for (uint8_t p = 0; p < 4; ++p) {
     SetGraphicsRegister(kGcReadMapSelect, p);
@@ -399,16 +398,16 @@ bool HasEgaVga() { return CurrentMachine().hasEgaVga; }
 
 uint8_t CurrentVideoMode() { return PeekByte(kBiosDataSegment, kBiosVideoMode); }
 
-bool InGraphicsMode() {
-  const ModeInfo* m = FindMode(CurrentVideoMode());
+bool IsGraphicsMode(uint8_t mode) {
+  const ModeInfo* m = FindMode(mode & 0x7F);
   return m && m->graphics;
 }
 
-int ScreenHeight() {
-  const ModeInfo* m = FindMode(CurrentVideoMode());
-  if (m && m->graphics) return m->scanLines;
-  return TextRows() * FontHeight();
-}
+int GraphicsModeHeight(uint8_t mode) { return IsGraphicsMode(mode) ? FindMode(mode & 0x7F)->scanLines : 0; }
+
+bool InGraphicsMode() { return IsGraphicsMode(CurrentVideoMode()); }
+
+int ScreenHeight() { return InGraphicsMode() ? GraphicsModeHeight(CurrentVideoMode()) : TextRows() * FontHeight(); }
 
 int TextRows() { return PeekByte(kBiosDataSegment, kBiosRows) + 1; }
 

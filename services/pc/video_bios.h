@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "services/pc/adapter.h"
+
 struct Registers {
   uint16_t ax = 0, bx = 0, cx = 0, dx = 0, bp = 0, es = 0;
   uint8_t al() const { return uint8_t(ax); }
@@ -23,6 +25,8 @@ struct Registers {
 constexpr uint8_t kTextMode = 0x03;
 constexpr uint8_t kMode640x350 = 0x10;
 constexpr uint8_t kMode640x480 = 0x12;
+// Every mode has 80 text columns: in the graphics modes a glyph is one byte of a scan line.
+constexpr int kTextColumns = kBytesPerScanLine;
 
 // INT 10h: AH=00h, 02h, 03h, 06h, 09h, 0Ch, 0Dh, 0Fh, 1000h-1017h, 1121h, 1130h, 12h/BL=10h, 1A00h.
 // Unsupported functions leave the registers as they were.
@@ -38,6 +42,11 @@ bool HasEgaVga();
 // The registers as the BIOS leaves them after each service: map mask 0Fh, enable set/reset 0,
 // colour compare 0, replace, write mode 0, don't care 0Fh, bit mask FFh.
 void NormalRegisters();
+
+// The graphics modes of this BIOS are 10h (640x350) and 12h (640x480); bit 7 of a mode number
+// (display memory kept) is no part of the mode. The scan lines of a graphics mode, 0 for others.
+bool IsGraphicsMode(uint8_t mode);
+int GraphicsModeHeight(uint8_t mode);
 
 // The current video mode (BIOS data 0040:0049h).
 uint8_t CurrentVideoMode();

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kBytesPerLine = 80;
-constexpr int kScreenWidth = 640;
 constexpr uint32_t kPixelDataStart = 4;  // Width and Height come first
 
 uint32_t PlaneRowBytes(uint32_t width) { return (width + 7) / 8; }
@@ -27,13 +25,13 @@ uint8_t LastByteMask(uint32_t width) {
 
 // The registers back to their state after the mode switch; Read Map Select at plane 3.
 void RestoreRegisters() {
-  SetSequencerRegister(kSeqMapMask, 0x0F);
+  SetSequencerRegister(kSeqMapMask, kAllPlanes);
   SetGraphicsRegister(kGcEnableSetReset, 0x00);
   SetGraphicsRegister(kGcColourCompare, 0x00);
-  SetGraphicsRegister(kGcDataRotate, 0x00);
-  SetGraphicsRegister(kGcBitMask, 0xFF);
-  SetGraphicsRegister(kGcColourDontCare, 0x0F);
-  SetGraphicsRegister(kGcMode, 0x00);
+  SetGraphicsRegister(kGcDataRotate, kFunctionReplace);
+  SetGraphicsRegister(kGcBitMask, kAllBits);
+  SetGraphicsRegister(kGcColourDontCare, kAllPlanes);
+  SetGraphicsRegister(kGcMode, kModeWrite0);
   SetGraphicsRegister(kGcReadMapSelect, 0x03);
 }
 
@@ -62,10 +60,10 @@ ErrorCode TryCaptureImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageA
   const int shift = left & 7;
   const uint32_t span = (uint32_t(shift) + width + 7) / 8;  // display bytes holding the pixels
   const uint8_t lastMask = LastByteMask(width);
-  SetGraphicsRegister(kGcMode, 0x00);  // read mode 0
+  SetGraphicsRegister(kGcMode, kModeWrite0);  // read mode 0
   uint32_t out = kPixelDataStart;
   for (int32_t line = top; line <= bottom; ++line) {
-    const int32_t start = line * kBytesPerLine + (left >> 3);
+    const int32_t start = line * kBytesPerScanLine + (left >> 3);
     for (int plane = 0; plane < 4; ++plane) {
       SetGraphicsRegister(kGcReadMapSelect, uint8_t(plane));
       uint8_t current = ReadDisplay(uint16_t(start));
@@ -102,13 +100,13 @@ ErrorCode TryPutImage(int16_t x, int16_t y, const ImageArray& array) {
   const uint8_t firstMask = uint8_t(0xFF >> shift);
   const uint8_t lastMask = uint8_t(0xFF << (7 - (right & 7)));
   SetGraphicsRegister(kGcEnableSetReset, 0x00);
-  SetGraphicsRegister(kGcDataRotate, 0x00);  // no rotate, replace
-  SetGraphicsRegister(kGcMode, 0x00);        // write mode 0
+  SetGraphicsRegister(kGcDataRotate, kFunctionReplace);
+  SetGraphicsRegister(kGcMode, kModeWrite0);
   uint8_t bitMask = 0xFF;
   SetGraphicsRegister(kGcBitMask, bitMask);
   uint32_t in = kPixelDataStart;
   for (uint32_t row = 0; row < height; ++row) {
-    const uint32_t start = (uint32_t(uint16_t(y)) + row) * kBytesPerLine + uint32_t(x >> 3);
+    const uint32_t start = (uint32_t(uint16_t(y)) + row) * kBytesPerScanLine + uint32_t(x >> 3);
     for (int plane = 0; plane < 4; ++plane, in += rowBytes) {
       SetSequencerRegister(kSeqMapMask, uint8_t(1 << plane));
       uint8_t previous = 0;

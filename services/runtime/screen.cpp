@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kBytesPerLine = 80;
 // Where the mode switch keeps the palette tables it hands to the BIOS (ES:DX).
 constexpr uint16_t kSwitchTableSegment = 0x0900;
 
@@ -71,8 +70,8 @@ void ClearScreen() {
     // colour 0 to all four planes, a byte at a time after its read.
     if (HasEgaVga()) {
       SetGraphicsRegister(kGcSetReset, 0);
-      SetGraphicsRegister(kGcEnableSetReset, 0x0F);
-      for (int offset = 0, end = ScreenHeight() * kBytesPerLine; offset < end; ++offset) {
+      SetGraphicsRegister(kGcEnableSetReset, kAllPlanes);
+      for (int offset = 0, end = ScreenHeight() * kBytesPerScanLine; offset < end; ++offset) {
         ReadDisplay(uint16_t(offset));
         WriteDisplay(uint16_t(offset), 0);
       }
@@ -88,26 +87,26 @@ void ClearScreen() {
 // at a time, which pixels are border; set/reset writes under a bit mask paint each span.
 void FloodFill(int16_t x, int16_t y, uint8_t paint, uint8_t border) {
   if (!InGraphicsMode() || !HasEgaVga()) return;
-  const int width = 640, height = ScreenHeight();
+  const int width = kScreenWidth, height = ScreenHeight();
   if (x < 0 || y < 0 || x >= width || y >= height) return;
   paint &= 0x0F;
   border &= 0x0F;
 
   // Per row: the open pixels (not border) as read once from the screen, and those already filled.
-  std::vector<uint8_t> open(size_t(height) * kBytesPerLine), filled(open.size());
+  std::vector<uint8_t> open(size_t(height) * kBytesPerScanLine), filled(open.size());
   std::vector<bool> loaded(size_t(height), false);
   SetGraphicsRegister(kGcColourCompare, border);
-  SetGraphicsRegister(kGcColourDontCare, 0x0F);
-  SetGraphicsRegister(kGcMode, 0x08);  // read mode 1, write mode 0
+  SetGraphicsRegister(kGcColourDontCare, kAllPlanes);
+  SetGraphicsRegister(kGcMode, kModeReadMode1 | kModeWrite0);
   SetGraphicsRegister(kGcSetReset, paint);
-  SetGraphicsRegister(kGcEnableSetReset, 0x0F);
-  uint8_t bitMask = 0xFF;
+  SetGraphicsRegister(kGcEnableSetReset, kAllPlanes);
+  uint8_t bitMask = kAllBits;
 
   auto row = [&](int yy) -> uint8_t* {
-    uint8_t* o = &open[size_t(yy) * kBytesPerLine];
+    uint8_t* o = &open[size_t(yy) * kBytesPerScanLine];
     if (!loaded[size_t(yy)]) {
       loaded[size_t(yy)] = true;
-      for (int b = 0; b < kBytesPerLine; ++b) o[b] = uint8_t(~ReadDisplay(uint16_t(yy * kBytesPerLine + b)));
+      for (int b = 0; b < kBytesPerScanLine; ++b) o[b] = uint8_t(~ReadDisplay(uint16_t(yy * kBytesPerScanLine + b)));
     }
     return o;
   };
@@ -115,7 +114,7 @@ void FloodFill(int16_t x, int16_t y, uint8_t paint, uint8_t border) {
   // Fillable: open and not yet filled.
   auto fillable = [&](int yy, int xx) {
     const uint8_t* o = row(yy);
-    return bit(o, xx) && !bit(&filled[size_t(yy) * kBytesPerLine], xx);
+    return bit(o, xx) && !bit(&filled[size_t(yy) * kBytesPerScanLine], xx);
   };
 
   struct Seed { int16_t x, y; };
@@ -138,13 +137,13 @@ void FloodFill(int16_t x, int16_t y, uint8_t paint, uint8_t border) {
       ++right;
     }
     // Paint left..right, a byte at a time: read (latches), then write under the bit mask.
-    uint8_t* f = &filled[size_t(s.y) * kBytesPerLine];
+    uint8_t* f = &filled[size_t(s.y) * kBytesPerScanLine];
     for (int b = left >> 3; b <= right >> 3; ++b) {
       const int lo = std::max(left, b * 8) & 7, hi = std::min(right, b * 8 + 7) & 7;
       const uint8_t mask = uint8_t((0xFF >> lo) & (0xFF << (7 - hi)));
       f[b] |= mask;
       if (mask != bitMask) SetGraphicsRegister(kGcBitMask, bitMask = mask);
-      const uint16_t offset = uint16_t(s.y * kBytesPerLine + b);
+      const uint16_t offset = uint16_t(s.y * kBytesPerScanLine + b);
       ReadDisplay(offset);
       WriteDisplay(offset, 0);
     }
@@ -152,7 +151,7 @@ void FloodFill(int16_t x, int16_t y, uint8_t paint, uint8_t border) {
     for (int ny : {s.y - 1, s.y + 1}) {
       if (ny < 0 || ny >= height) continue;
       const uint8_t* no = row(ny);
-      const uint8_t* nf = &filled[size_t(ny) * kBytesPerLine];
+      const uint8_t* nf = &filled[size_t(ny) * kBytesPerScanLine];
       bool inRun = false;
       for (int xx = left; xx <= right;) {
         const int b = xx >> 3;

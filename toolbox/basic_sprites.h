@@ -1,0 +1,73 @@
+// BASIC programs for sprites, sheets and full screens: a sprite drawn through its mask over a
+// striped background, every tile of a sheet, a screen from its strips or its planes. Each
+// program ends waiting for a key with K$ = INPUT$(1).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "formats/sheet.h"
+
+enum class SpriteDialect {
+  QBasic,   // QBasic, QuickBASIC, QB64: DEF SEG = VARSEG, BLOAD with VARPTR, PUT of an element
+  GwBasic,  // GW-BASIC, BASICA: line numbers, BLOAD with VARPTR, PUT of a whole array
+  PcBasic,  // PC-BASIC: line numbers, the file read with OPEN "R" / FIELD / GET and CVI
+};
+
+// An image file a program loads: its DOS name and what it holds.
+struct LoadedArray {
+  std::string dosName;
+  uint32_t width = 0, height = 0;
+  uint64_t bytes = 0;  // the header's length
+};
+
+// The background the sprite and sheet programs draw: vertical stripes 3 pixels wide, the stripe
+// from x to x + 2 (x a multiple of 3) in colour (x / 3) mod 16.
+constexpr int kStripeWidth = 3;
+constexpr uint8_t StripeColour(int x) { return uint8_t(x / kStripeWidth % 16); }
+
+// The screens the programs set: SCREEN 9 (640x350) or SCREEN 12 (640x480, QBasic dialect only).
+// Each function returns false, with the reason, when the dialect or screen cannot show it.
+
+// The sprite's mask PUT with AND and then the sprite with OR at (x, y), over the stripes.
+bool SpriteProgram(SpriteDialect dialect, const LoadedArray& sprite, const LoadedArray& mask, int x, int y,
+                   int screen, std::string& program, std::string& reason);
+
+// Every tile of a sheet, in rows from (left, top) with a gap of 3 pixels, a new page (after a key)
+// when the screen is full; with `masks` (the same layout), drawn through them over the stripes.
+bool SheetProgram(SpriteDialect dialect, const LoadedArray& sheet, const SheetLayout& layout, const LoadedArray* masks,
+                  int left, int top, int screen, std::string& program, std::string& reason);
+
+// The strips one below the other from the top of the screen, PUT with PSET at x 0.
+bool StripsProgram(SpriteDialect dialect, std::span<const LoadedArray> strips, int screen, std::string& program,
+                   std::string& reason);
+
+// The four plane files BLOADed into segment A000h, plane p with the Sequencer's map mask 2^p.
+bool PlanesProgram(SpriteDialect dialect, std::span<const std::string> planeFiles, int screen, std::string& program,
+                   std::string& reason);
+
+// What `qvl basic` hands on: the files named (their names as given and their bytes), the file of
+// --sprite when given, --at when given, --screen.
+struct SpriteBasicFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+struct SpriteBasicRequest {
+  SpriteDialect dialect = SpriteDialect::QBasic;
+  std::vector<SpriteBasicFile> files;
+  const SpriteBasicFile* masks = nullptr;  // --sprite
+  bool at = false;
+  int x = 0, y = 0;
+  int screen = 9;
+};
+enum class SpriteBasic {
+  NotMine,  // one image file of one picture and no --sprite: qvl basic's own loader
+  Written,
+  Failed,   // `reason` says why, in one line
+};
+// The program for a sprite and its mask (--sprite), a sheet (one file of several arrays of one
+// size; with --sprite, their masks), a full screen's strips (several image files of 640 columns)
+// or its planes (four files of segment A000h).
+SpriteBasic WriteSpriteBasic(const SpriteBasicRequest& request, std::string& program, std::string& reason);
