@@ -1,12 +1,41 @@
-// The qvl program: the toolbox's commands with the host's services.
+// The qvl program: the toolbox's commands with the host's PNG writer and bitmap decoder, its way
+// of running another program, and the converter found beside qvl itself.
+#include <unistd.h>
+
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
-#include "host/toolbox_services.h"
+#include "host/bmp_decoder.h"
+#include "host/child_process.h"
+#include "host/png_writer.h"
 #include "toolbox/qvl.h"
 
+namespace {
+
+// quorvel in the folder that holds this program.
+std::string ConverterBesideThisProgram() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return (self.parent_path() / "quorvel").string();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  const ToolboxHost host = HostToolboxServices();
+  ToolboxHost host;
+  host.writeIndexedPng = [](const std::string& file, int width, int height, const uint8_t* pixels,
+                            const ToolboxColour* palette, int paletteSize, std::string& error) {
+    std::vector<PngColour> colours;
+    for (int i = 0; i < paletteSize; ++i) colours.push_back({palette[i].r, palette[i].g, palette[i].b});
+    return WriteIndexedPng(file, width, height, pixels, colours.data(), paletteSize, error);
+  };
+  host.decodeBmp = DecodeBmpWithSdl;
+  host.runProgram = RunChildProcess;
+  host.converterPath = ConverterBesideThisProgram();
+  host.errIsTerminal = isatty(STDERR_FILENO) == 1;
   std::vector<std::string_view> args(argv + 1, argv + argc);
   return RunQvl(args, host, stdout, stderr);
 }

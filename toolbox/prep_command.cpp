@@ -1,11 +1,12 @@
 #include "toolbox/prep_command.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "formats/bmp4.h"
-#include "toolbox/files.h"
 #include "toolbox/prep.h"
+#include "toolbox/qvl_support.h"
 
 namespace {
 
@@ -59,12 +60,12 @@ int RunPrepCommand(const QvlCall& call) {
 
   const std::string& in = files[0];
   const std::string& out = files[1];
-  std::vector<uint8_t> bytes;
   std::string reason;
-  if (!ReadWholeFile(in, bytes, reason)) return FileFailed(call, in, reason);
+  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(in, reason);
+  if (!bytes) return FileFailed(call, in, reason);
   DisplayImage image;
-  if (!PrepPicture(call.host, bytes, options, image, reason)) return FileFailed(call, in, reason);
+  if (!PrepPicture(call.host, *bytes, options, image, reason)) return FileFailed(call, in, reason);
   const std::vector<uint8_t> bitmap = EncodeBmp4(image.width, image.height, image.colours);
-  if (!WriteFileReplacing(out, bitmap, reason)) return FileFailed(call, out, reason);
+  if (!ReplaceFile(out, bitmap, reason)) return FileFailed(call, out, reason);
   return kQvlOk;
 }

@@ -1,5 +1,7 @@
 #include "toolbox/qvl.h"
 
+#include "toolbox/qvl_commands.h"
+
 #include <string>
 #include <vector>
 
@@ -28,6 +30,10 @@ bool WantsHelp(std::span<const std::string_view> args) {
 std::span<const QvlCommand> QvlCommands() {
   static const std::vector<QvlCommand> kCommands = {
       {"prep", kPrepSummary, kPrepUsage, RunPrepCommand},
+      {"make", "bitmaps into image files, exactly as the converter makes them", kMakeUsage, RunMake},
+      {"info", "what an image file holds: header, size, DIM line, the screens it fits", kInfoUsage, RunInfo},
+      {"png", "an image file's picture as an indexed PNG", kPngUsage, RunPng},
+      {"basic", "a BASIC program (QBasic, GW-BASIC or PC-BASIC) that shows an image file", kBasicUsage, RunBasic},
   };
   return kCommands;
 }

@@ -1,6 +1,7 @@
 // What the toolbox's commands need from the machine they run on. host/ fills it in (only host/
-// knows libpng and the like); a command reaches the outside world through these and the C++
-// standard library's files, never through a library of its own choosing.
+// knows libpng, SDL, processes and terminals); a command reaches the outside world through these
+// and the C++ standard library's files, never through a library of its own choosing (the picture
+// decoders and the resampler, which work on bytes in memory, apart).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,15 @@
 
 struct ToolboxColour {
   uint8_t r, g, b;
+};
+
+// How a program the toolbox ran ended.
+struct ToolboxRun {
+  bool started = false;  // false: it could not be started (`error` says why)
+  int exitCode = -1;     // -1 when it did not exit normally
+  bool timedOut = false;
+  std::string out, err;  // what it wrote to standard output and standard error
+  std::string error;
 };
 
 // A decoded picture: red, green, blue and alpha bytes per pixel, top row first.
@@ -25,6 +35,13 @@ struct ToolboxHost {
   std::function<bool(const std::string& file, int width, int height, const uint8_t* pixels,
                      const ToolboxColour* palette, int paletteSize, std::string& error)>
       writeIndexedPng;
+  // Runs argv[0] with the arguments argv[1...], standard input empty, both outputs captured;
+  // killed after timeoutSeconds.
+  std::function<ToolboxRun(const std::vector<std::string>& argv, int timeoutSeconds)> runProgram;
+  // The converter program (quorvel) that `qvl make` runs; empty when there is none.
+  std::string converterPath;
+  // Whether standard error is a terminal (progress is shown only there).
+  bool errIsTerminal = false;
   // Decodes a Windows or OS/2 bitmap file of any kind the host's library reads (RLE among them).
   // False, with the library's reason, when it cannot.
   std::function<bool(std::span<const uint8_t> file, ToolboxRgbaImage& image, std::string& error)> decodeBmp;

@@ -1,0 +1,201 @@
+// qvl info, qvl png and qvl basic on image files: what they report and write, and how they
+// refuse files and options.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "formats/get_put_array.h"
+#include "formats/memory_image.h"
+#include "formats/palette.h"
+#include "tests/test_support.h"
+
+namespace ts = test_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+IndexedImage Picture(uint32_t width, uint32_t height) {
+  IndexedImage image{width, height, {}};
+  std::mt19937 random(width * 1000 + height);
+  for (size_t i = 0; i < size_t(width) * height; ++i) image.pixels.push_back(uint8_t(random() % 16));
+  return image;
+}
+
+Bytes ImageFileOf(const IndexedImage& image) { return WriteMemoryImage(EncodeGetPutArray(image)); }
+
+ts::RunResult Qvl(const std::vector<std::string>& args, const fs::path& dir) {
+  ts::RunResult r = ts::RunCommand(QVL_BINARY, args, dir, 120);
+  EXPECT_FALSE(ts::HasSanitizerReport(r.err)) << r.err;
+  return r;
+}
+
+class Inspect : public ::testing::Test {
+ protected:
+  ts::ScratchDir dir_{"qvlinspect"};
+};
+
+TEST_F(Inspect, InfoReportsHeaderSizeDimAndScreens) {
+  ts::WriteBytes(dir_ / "LOGO.QVL", ImageFileOf(Picture(100, 50)));
+  const ts::RunResult r = Qvl({"info", "LOGO.QVL"}, dir_.path);
+  EXPECT_EQ(r.exitCode, 0) << ts::Describe(r);
+  EXPECT_EQ(r.out,
+            "LOGO.QVL\n"
+            "  header     FDh, segment 2000h, offset 0000h, length 2604\n"
+            "  picture    100 x 50 pixels, 2604 array bytes: the length matches\n"
+            "  BASIC      DIM name( 1302 ): 16-bit integers 0 to 1302 hold the file\n"
+            "  SCREEN 9   640 x 350: fits at x 0 to 540, y 0 to 300\n"
+            "  SCREEN 12  640 x 480: fits at x 0 to 540, y 0 to 430\n");
+}
+
+TEST_F(Inspect, InfoOnLongerLengthsTrailingBytesAndTallPictures) {
+  Bytes two = ImageFileOf(Picture(8, 2));  // 12 array bytes; the length says 24
+  const Bytes again = EncodeGetPutArray(Picture(8, 2));
+  two.insert(two.end(), again.begin(), again.end());
+  two[5] = 24;
+  ts::WriteBytes(dir_ / "TWO.QVL", two);
+  Bytes saved = ImageFileOf(Picture(8, 2));
+  saved.push_back(0x1A);
+  ts::WriteBytes(dir_ / "SAVED.QVL", saved);
+  ts::WriteBytes(dir_ / "TALL.QVL", ImageFileOf(Picture(2, 400)));
+  const ts::RunResult r = Qvl({"info", "TWO.QVL", "SAVED.QVL", "TALL.QVL"}, dir_.path);
+  EXPECT_EQ(r.exitCode, 0) << ts::Describe(r);
+  EXPECT_NE(r.out.find("8 x 2 pixels, 12 array bytes: the length holds 12 bytes more"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1 bytes after the data, which BLOAD does not read"), std::string::npos);
+  EXPECT_NE(r.out.find("SCREEN 9   640 x 350: does not fit: taller than the screen"), std::string::npos);
+  EXPECT_NE(r.out.find("SCREEN 12  640 x 480: fits at x 0 to 638, y 0 to 80"), std::string::npos);
+}
+
+TEST_F(Inspect, InfoJsonIsValidAndCarriesRefusals) {
+  ts::WriteBytes(dir_ / "A.QVL", ImageFileOf(Picture(312, 259)));
+  ts::WriteBytes(dir_ / "B\"\x01.QVL", Bytes{'B', 'M', 1, 2, 3, 4, 5, 6});
+  const ts::RunResult r = Qvl({"info", "--json", "A.QVL", "B\"\x01.QVL"}, dir_.path);
+  EXPECT_EQ(r.exitCode, 1) << ts::Describe(r);
+  EXPECT_NE(r.err.find("qvl info: B\"\\x01.QVL: not an image file: first byte 42h"), std::string::npos) << r.err;
+  ts::WriteBytes(dir_ / "out.json", Bytes(r.out.begin(), r.out.end()));
+  const ts::RunResult parsed = ts::RunCommand(
+      "/usr/bin/python3",
+      {"-c",
+       "import json, sys; d = json.load(open(sys.argv[1])); a, b = d; "
+       "print(a['width'], a['height'], a['length'], a['dim'], a['lengthMatches'], a['segment'], "
+       "[(s['screen'], s['fits'], s.get('xMax'), s.get('yMax')) for s in a['screens']], b['file'], b['error'][:17])",
+       (dir_ / "out.json").string()});
+  EXPECT_EQ(parsed.exitCode, 0) << ts::Describe(parsed) << r.out;
+  EXPECT_EQ(parsed.out,
+            "312 259 40408 20204 True 8192 [(9, True, 328, 91), (12, True, 328, 221)] B\"\x01.QVL not an image file\n");
+}
+
+TEST_F(Inspect, FilesThatAreNotImageArraysAreRefusedByEveryCommand) {
+  const struct { const char* name; Bytes file; const char* reason; } cases[] = {
+      {"EMPTY.QVL", {}, "0 bytes: too short for the 7-byte memory-image header"},
+      {"SHORT.QVL", {0xFD, 0, 0x20, 0, 0, 0xFF, 0xFF, 1, 2}, "the header's length is 65535 bytes, the file holds 2"},
+      {"ZERO.QVL", WriteMemoryImage(Bytes{0, 0, 5, 0}), "the array is 0 x 5 pixels: no picture"},
+      {"CUT.QVL", WriteMemoryImage(Bytes{16, 0, 2, 0, 1, 2, 3}), "16 x 2 pixels need 20 array bytes"},
+  };
+  for (const auto& c : cases) {
+    ts::WriteBytes(dir_ / c.name, c.file);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"info", c.name},
+                                                 {"png", c.name, "OUT.PNG"},
+                                                 {"basic", c.name}}) {
+      const ts::RunResult r = Qvl(args, dir_.path);
+      EXPECT_EQ(r.exitCode, 1) << args[0] << " " << c.name << "\n" << ts::Describe(r);
+      EXPECT_NE(r.err.find(std::string(c.name) + ": not an image file: " + c.reason), std::string::npos) << r.err;
+      EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "OUT.PNG"));
+  EXPECT_EQ(Qvl({"info", "MISSING.QVL"}, dir_.path).exitCode, 1);
+}
+
+// The PNG's pixel values are the colour numbers, its palette the default palette's colours.
+TEST_F(Inspect, PngHoldsTheColourNumbersInTheDefaultPalette) {
+  const IndexedImage picture = Picture(37, 11);
+  ts::WriteBytes(dir_ / "PIC.QVL", ImageFileOf(picture));
+  ts::WriteBytes(dir_ / "OUT.PNG", Bytes{1, 2, 3});  // replaced
+  const ts::RunResult r = Qvl({"png", "PIC.QVL", "OUT.PNG"}, dir_.path);
+  ASSERT_EQ(r.exitCode, 0) << ts::Describe(r);
+  ts::Screenshot png;
+  std::string error;
+  ASSERT_TRUE(ts::ReadIndexedPng(dir_ / "OUT.PNG", png, &error)) << error;
+  EXPECT_EQ(png.width, 37);
+  EXPECT_EQ(png.height, 11);
+  EXPECT_EQ(png.pixels, picture.pixels);
+  const Bytes file = ts::ReadBytes(dir_ / "OUT.PNG");
+  const std::string text(file.begin(), file.end());
+  const size_t plte = text.find("PLTE");
+  ASSERT_NE(plte, std::string::npos);
+  EXPECT_EQ(ts::GetLe32(file, plte - 4), 0x30000000u);  // 48 bytes, big-endian
+  for (size_t i = 0; i < 16; ++i) {
+    const PaletteColour c{file[plte + 4 + 3 * i], file[plte + 5 + 3 * i], file[plte + 6 + 3 * i]};
+    EXPECT_EQ(c, kDefaultPalette[i]) << i;
+  }
+  EXPECT_EQ(ts::FilesIn(dir_.path).size(), 2u);  // no temporary file left
+  EXPECT_EQ(Qvl({"png", "PIC.QVL"}, dir_.path).exitCode, 2);
+}
+
+// What each dialect's program holds; the programs themselves run in PC-BASIC in the
+// pcbasic_runs_qvl_basic check.
+TEST_F(Inspect, BasicProgramsPerDialect) {
+  ts::WriteBytes(dir_ / "logo.qvl", ImageFileOf(Picture(100, 50)));     // 2604 bytes
+  ts::WriteBytes(dir_ / "BIG.QVL", ImageFileOf(Picture(312, 259)));     // 40408 bytes
+  const struct { std::vector<std::string> args; std::vector<std::string> lines; std::string absent; } cases[] = {
+      {{"basic", "logo.qvl"},
+       {"' LOGO.QVL: 100 x 50 pixels, 2604 array bytes, put at (270, 215) on SCREEN 12.", "DEFINT A-Z", "'$DYNAMIC",
+        "DIM A(1302)", "F$ = \"LOGO.QVL\": X = 270: Y = 215", "SCREEN 12", "DEF SEG = VARSEG(A(0))",
+        "BLOAD F$, VARPTR(A(0))", "DEF SEG", "PUT (X, Y), A(0), PSET", "K$ = INPUT$(1)"},
+       "OPEN"},
+      {{"basic", "BIG.QVL", "--dialect", "qbasic", "--screen", "9", "--at", "0,91"},
+       {"DIM A(20204)", "F$ = \"BIG.QVL\": X = 0: Y = 91", "SCREEN 9", "BLOAD F$, VARPTR(A(0))"}, "OPEN"},
+      {{"basic", "logo.qvl", "--dialect", "gwbasic"},
+       {"30 DEFINT A-Z: DIM A(1302)", "40 F$ = \"LOGO.QVL\": X = 270: Y = 150", "50 SCREEN 9: BLOAD F$, VARPTR(A(0))",
+        "60 PUT (X, Y), A, PSET"},
+       "OPEN"},
+      {{"basic", "BIG.QVL", "--dialect", "gwbasic"},
+       {"40 DEFINT A-Z: F$ = \"BIG.QVL\": X = 164: Y = 45", "50 SCREEN 9: OPEN \"R\", #1, F$, 128: FIELD #1, 128 AS R$: GET #1"},
+       "BLOAD"},
+      {{"basic", "logo.qvl", "--dialect", "pcbasic", "--at", "7,3"},
+       {"40 DEFINT A-Z: F$ = \"LOGO.QVL\": X = 7: Y = 3", "310 PUT (X, Y + P), A, PSET: P = P + N: IF P < H THEN GOSUB 200"},
+       "VARPTR"},
+  };
+  for (const auto& c : cases) {
+    const ts::RunResult r = Qvl(c.args, dir_.path);
+    ASSERT_EQ(r.exitCode, 0) << ts::Describe(r);
+    for (const std::string& line : c.lines)
+      EXPECT_NE(("\r\n" + r.out).find("\r\n" + line + "\r\n"), std::string::npos) << line << "\n" << r.out;
+    EXPECT_EQ(r.out.find(c.absent), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - 2), "\r\n");
+    size_t lf = 0, crlf = 0;
+    for (size_t i = 0; i < r.out.size(); ++i)
+      if (r.out[i] == '\n') ++lf, crlf += i > 0 && r.out[i - 1] == '\r';
+    EXPECT_EQ(lf, crlf);
+  }
+}
+
+TEST_F(Inspect, BasicRefusals) {
+  ts::WriteBytes(dir_ / "LOGO.QVL", ImageFileOf(Picture(100, 50)));
+  ts::WriteBytes(dir_ / "my picture.qvl", ImageFileOf(Picture(4, 4)));
+  ts::WriteBytes(dir_ / "TALL.QVL", ImageFileOf(Picture(4, 400)));
+  const struct { std::vector<std::string> args; int exitCode; const char* message; } cases[] = {
+      {{"basic"}, 2, "no image file named"},
+      {{"basic", "LOGO.QVL", "--dialect", "vb"}, 2, "--dialect takes qbasic, gwbasic or pcbasic"},
+      {{"basic", "LOGO.QVL", "--dialect", "gwbasic", "--screen", "12"}, 2, "GW-BASIC has no SCREEN 12"},
+      {{"basic", "LOGO.QVL", "--dialect", "pcbasic", "--screen", "12"}, 2, "PC-BASIC has no SCREEN 12"},
+      {{"basic", "LOGO.QVL", "--screen", "13"}, 2, "--screen takes 9 or 12"},
+      {{"basic", "LOGO.QVL", "--at", "541,0"}, 2, "fits at x 0 to 540, y 0 to 430"},
+      {{"basic", "LOGO.QVL", "--at", "0,301", "--screen", "9"}, 2, "fits at x 0 to 540, y 0 to 300"},
+      {{"basic", "LOGO.QVL", "--at", "5"}, 2, "--at takes X,Y"},
+      {{"basic", "my picture.qvl"}, 1, "not a DOS name"},
+      {{"basic", "TALL.QVL", "--screen", "9"}, 1, "4 x 400 pixels do not fit on SCREEN 9 (640x350)"},
+  };
+  for (const auto& c : cases) {
+    const ts::RunResult r = Qvl(c.args, dir_.path);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.message << "\n" << ts::Describe(r);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// qvl make against the converter: the same bitmaps, written by netpbm and ImageMagick, made by
+// `qvl make` in parallel and by quorvel itself one at a time, give the same bytes; the
+// refusals carry the converter's words; an existing .QVL survives a refusal.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace ts = test_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+enum class Tool { Netpbm, ImageMagick };
+
+void MakeBitmap(const fs::path& bmp, int width, int height, Tool tool, unsigned seed) {
+  const ts::Picture picture = ts::PatternPicture(width, height, seed);
+  std::string error;
+  bool ok;
+  if (tool == Tool::Netpbm) {
+    ok = ts::MakeStandard4BitBmp(bmp, picture, &error);
+  } else {
+    const fs::path ppm = bmp.parent_path() / (bmp.stem().string() + ".ppm");
+    ts::WritePpm(ppm, picture);
+    ok = ts::ConvertWithImageMagick(ppm, {"-colors", "16"}, "BMP3:" + bmp.string(), &error);
+    fs::remove(ppm);
+  }
+  ASSERT_TRUE(ok) << error;
+}
+
+ts::RunResult Qvl(const std::vector<std::string>& args, const fs::path& dir = {}) {
+  ts::RunResult r = ts::RunCommand(QVL_BINARY, args, dir, 300);
+  EXPECT_FALSE(ts::HasSanitizerReport(r.err)) << r.err;
+  return r;
+}
+
+TEST(QvlMake, SameBytesAsTheConverterAndItsReasonsForRefusals) {
+  ts::ScratchDir dir("qvlmake");
+  fs::create_directories(dir / "in");
+  fs::create_directories(dir / "out");
+  fs::create_directories(dir / "one");
+  struct Made { const char* name; int width, height; Tool tool; };
+  const Made made[] = {
+      {"P1X1", 1, 1, Tool::Netpbm},       {"M1X17", 1, 17, Tool::ImageMagick}, {"P7X2", 7, 2, Tool::Netpbm},
+      {"M8X1", 8, 1, Tool::ImageMagick},  {"P9X160", 9, 160, Tool::Netpbm},    {"M9X161", 9, 161, Tool::ImageMagick},
+      {"P15X3", 15, 3, Tool::Netpbm},     {"M16X16", 16, 16, Tool::ImageMagick}, {"P17X259", 17, 259, Tool::Netpbm},
+      {"M95X40", 95, 40, Tool::ImageMagick}, {"P96X41", 96, 41, Tool::Netpbm}, {"M100X50", 100, 50, Tool::ImageMagick},
+      {"P101X100", 101, 100, Tool::Netpbm}, {"M255X7", 255, 7, Tool::ImageMagick}, {"P256X256", 256, 256, Tool::Netpbm},
+      {"M311X161", 311, 161, Tool::ImageMagick}, {"P312X259", 312, 259, Tool::Netpbm},
+      {"M313X10", 313, 10, Tool::ImageMagick}, {"P320X200", 320, 200, Tool::Netpbm},
+      {"M504X259", 504, 259, Tool::ImageMagick}, {"P639X102", 639, 102, Tool::Netpbm}, {"M639X1", 639, 1, Tool::ImageMagick},
+  };
+  std::vector<std::string> args = {"make", "-j", "4", "--out", (dir / "out").string()};
+  unsigned seed = 1;
+  for (const Made& m : made) {
+    MakeBitmap(dir / "in" / (std::string(m.name) + ".BMP"), m.width, m.height, m.tool, seed++);
+    args.push_back((dir / "in" / (std::string(m.name) + ".BMP")).string());
+  }
+  // The refusals, each with the words the converter prints or shows in its prompt box.
+  struct Refused { const char* name; Bytes bitmap; const char* reason; };
+  std::vector<Refused> refused = {
+      {"TALL", {}, "IMAGE IS TOO TALL TO PROCESS"},
+      {"LARGE", {}, "IMAGE IS TOO LARGE FOR ONE FILE"},
+      {"WIDE", {}, "IMAGE IS TOO WIDE TO VIEW"},
+      {"TOPDOWN", ts::Build4BitBmp(20, -10, Bytes(400, 0x9A)), "NO IMAGE DRAWN TO MAKE"},
+      {"NOTBMP", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, "NOT a MS BitMaP Image Filename Only the .BMP format will convert."},
+      {"EIGHTBIT", {}, "EIGHTBIT.BMP Is NOT in 16 Color, 1 Plane format. This program will not make a conversion."},
+      {"LONGNAME12", ts::Build4BitBmp(8, 1, Bytes(4, 0x12)), "Error 64 occurred"},
+  };
+  MakeBitmap(dir / "in" / "TALL.BMP", 10, 260, Tool::Netpbm, 90);
+  MakeBitmap(dir / "in" / "LARGE.BMP", 639, 259, Tool::Netpbm, 91);
+  MakeBitmap(dir / "in" / "WIDE.BMP", 640, 20, Tool::Netpbm, 92);
+  ts::WritePpm(dir / "in" / "e.ppm", ts::PatternPicture(12, 5));
+  std::string error;
+  ASSERT_TRUE(ts::ConvertWithPpmtobmp(dir / "in" / "e.ppm", {"-bpp", "8"}, dir / "in" / "EIGHTBIT.BMP", &error))
+      << error;
+  fs::remove(dir / "in" / "e.ppm");
+  for (const Refused& r : refused) {
+    if (!r.bitmap.empty()) ts::WriteBytes(dir / "in" / (std::string(r.name) + ".BMP"), r.bitmap);
+    args.push_back((dir / "in" / (std::string(r.name) + ".BMP")).string());
+  }
+  const ts::RunResult run = Qvl(args);
+  EXPECT_EQ(run.exitCode, 1) << ts::Describe(run);
+  EXPECT_NE(run.out.find("qvl make: 22 of 29 made, 7 refused"), std::string::npos) << run.out;
+
+  for (const Made& m : made) {
+    const std::string name = m.name;
+    fs::copy_file(dir / "in" / (name + ".BMP"), dir / "one" / (name + ".BMP"));
+    const ts::RunResult own = ts::RunQuorvel({"--headless", "--keys", "{Enter}{Esc}", name}, dir / "one");
+    ASSERT_EQ(own.exitCode, 0) << ts::Describe(own);
+    EXPECT_EQ(ts::ReadBytes(dir / "out" / (name + ".QVL")), ts::ReadBytes(dir / "one" / (name + ".QVL"))) << name;
+    const std::string line = (dir / "in" / (name + ".BMP")).string() + ": made " + (dir / "out" / (name + ".QVL")).string() +
+                             ", " + std::to_string(m.width) + " x " + std::to_string(m.height) + ", " +
+                             std::to_string(fs::file_size(dir / "one" / (name + ".QVL"))) + " bytes\n";
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+  }
+  for (const Refused& r : refused) {
+    const std::string line = (dir / "in" / (std::string(r.name) + ".BMP")).string() + ": refused: " + r.reason;
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    EXPECT_FALSE(fs::exists(dir / "out" / (std::string(r.name) + ".QVL"))) << r.name;
+  }
+  // The EGA machine makes the same bytes.
+  fs::create_directories(dir / "ega");
+  const ts::RunResult ega = Qvl({"make", "--adapter", "ega", "--out", (dir / "ega").string(),
+                                 (dir / "in" / "M9X161.BMP").string(), (dir / "in" / "P312X259.BMP").string()});
+  EXPECT_EQ(ega.exitCode, 0) << ts::Describe(ega);
+  for (const char* name : {"M9X161.QVL", "P312X259.QVL"})
+    EXPECT_EQ(ts::ReadBytes(dir / "ega" / name), ts::ReadBytes(dir / "out" / name)) << name;
+  // Nothing but the made files is left in the output folder.
+  EXPECT_EQ(ts::FilesIn(dir / "out").size(), std::size(made));
+}
+
+TEST(QvlMake, AnExistingFileIsReplacedOnlyByAMadeOne) {
+  ts::ScratchDir dir("qvlmake");
+  const Bytes old = {0xFD, 0, 0x20, 0, 0, 4, 0, 1, 0, 1, 0};
+  ts::WriteBytes(dir / "PIC.QVL", old);
+  MakeBitmap(dir / "PIC.BMP", 10, 260, Tool::Netpbm, 3);  // too tall
+  ts::RunResult r = Qvl({"make", "PIC.BMP"}, dir.path);
+  EXPECT_EQ(r.exitCode, 1) << ts::Describe(r);
+  EXPECT_EQ(ts::ReadBytes(dir / "PIC.QVL"), old);
+
+  MakeBitmap(dir / "PIC.BMP", 10, 20, Tool::Netpbm, 3);
+  r = Qvl({"make", "--adapter", "ega", "PIC.BMP"}, dir.path);
+  EXPECT_EQ(r.exitCode, 0) << ts::Describe(r);
+  EXPECT_EQ(r.out, "PIC.BMP: made PIC.QVL, 10 x 20, 171 bytes\nqvl make: 1 of 1 made, 0 refused\n");
+  EXPECT_EQ(fs::file_size(dir / "PIC.QVL"), 171u);
+  EXPECT_EQ(ts::FilesIn(dir.path).size(), 2u);  // PIC.BMP and PIC.QVL, no temporary file
+}
+
+TEST(QvlMake, NamesTheConverterCannotTakeOrThatClash) {
+  ts::ScratchDir dir("qvlmake");
+  fs::create_directories(dir / "a");
+  fs::create_directories(dir / "b");
+  MakeBitmap(dir / "a" / "PIC.BMP", 8, 8, Tool::Netpbm, 4);
+  fs::copy_file(dir / "a" / "PIC.BMP", dir / "b" / "pic.bmp");
+  fs::copy_file(dir / "a" / "PIC.BMP", dir / "a" / "PIC.PNG");
+  fs::copy_file(dir / "a" / "PIC.BMP", dir / "a" / "P\x1b[2J.BMP");
+  const ts::RunResult r =
+      Qvl({"make", "--out", ".", "a/PIC.BMP", "b/pic.bmp", "a/PIC.PNG", "a/P\x1b[2J.BMP", "a/GONE.BMP"}, dir.path);
+  EXPECT_EQ(r.exitCode, 1) << ts::Describe(r);
+  EXPECT_NE(r.out.find("a/PIC.BMP: made ./PIC.QVL"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("b/pic.bmp: refused: its .QVL would replace the one made from a/PIC.BMP"), std::string::npos);
+  EXPECT_NE(r.out.find("a/PIC.PNG: refused: the converter takes only files named NAME.BMP"), std::string::npos);
+  EXPECT_NE(r.out.find("a/P\\x1B[2J.BMP: refused:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("a/GONE.BMP: refused: cannot read it: No such file or directory"), std::string::npos);
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
+
+// The progress bar goes to standard error only when that is a terminal (here one that script(1)
+// provides); the lines and the summary are the same either way.
+TEST(QvlMake, ProgressOnlyOnATerminal) {
+  if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "no /usr/bin/script";
+  ts::ScratchDir dir("qvlmake");
+  MakeBitmap(dir / "A.BMP", 8, 8, Tool::Netpbm, 5);
+  MakeBitmap(dir / "B.BMP", 9, 9, Tool::Netpbm, 6);
+  const ts::RunResult plain = Qvl({"make", "-j", "1", "A.BMP", "B.BMP"}, dir.path);
+  EXPECT_EQ(plain.exitCode, 0) << ts::Describe(plain);
+  EXPECT_TRUE(plain.err.empty()) << plain.err;
+  const ts::RunResult tty = ts::RunCommand(
+      "/usr/bin/script", {"-qec", std::string(QVL_BINARY) + " make -j 1 A.BMP B.BMP", "/dev/null"}, dir.path);
+  EXPECT_EQ(tty.exitCode, 0) << ts::Describe(tty);
+  EXPECT_NE(tty.out.find("[===============               ] 1/2"), std::string::npos) << tty.out;
+  EXPECT_NE(tty.out.find("[==============================] 2/2"), std::string::npos) << tty.out;
+  EXPECT_NE(tty.out.find("B.BMP: made B.QVL, 9 x 9, 83 bytes"), std::string::npos) << tty.out;
+}
+
+TEST(QvlMake, BadUsageIsExitTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"make"}, {"make", "-j", "0", "A.BMP"}, {"make", "-j"}, {"make", "--adapter", "cga", "A.BMP"},
+      {"make", "--out", "/nonexistent/folder", "A.BMP"}, {"make", "--frobnicate", "A.BMP"},
+  };
+  for (const auto& args : cases) {
+    const ts::RunResult r = Qvl(args);
+    EXPECT_EQ(r.exitCode, 2) << args.back() << "\n" << ts::Describe(r);
+    EXPECT_NE(r.err.find("usage: qvl make"), std::string::npos);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// qvl basic: a complete BASIC program that shows an image file and waits for a key, written
+// to standard output.
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "formats/image_file.h"
+#include "toolbox/basic_loader.h"
+#include "toolbox/qvl_commands.h"
+#include "toolbox/qvl_info.h"
+#include "toolbox/qvl_support.h"
+
+namespace fs = std::filesystem;
+
+const char kBasicUsage[] =
+    "usage: qvl basic FILE.QVL [--dialect qbasic|gwbasic|pcbasic] [--at X,Y] [--screen 9|12]\n"
+    "Writes to standard output a BASIC program that shows the picture and waits for a key.\n"
+    "  --dialect  qbasic (QBasic, QuickBASIC, QB64; the default): BLOAD into an array\n"
+    "             gwbasic (GW-BASIC, BASICA): line numbers, BLOAD; above 32,767 array bytes\n"
+    "               the program reads the file in strips as for PC-BASIC\n"
+    "             pcbasic (PC-BASIC): reads the file with OPEN \"R\", FIELD, GET and CVI\n"
+    "  --at X,Y   the picture's top-left corner (default: the middle of the screen)\n"
+    "  --screen   12 (640x480, the default for qbasic) or 9 (640x350, the only one of GW-BASIC\n"
+    "             and PC-BASIC)\n"
+    "The file's name in the program is its DOS name; keep the file beside the program.\n";
+
+int RunBasic(const QvlCall& call) {
+  std::optional<std::string> file;
+  LoaderRequest request;
+  std::optional<int> screen, atX, atY;
+  const auto usage = [&](const std::string& why) {
+    std::fprintf(call.err, "qvl basic: %s\n\n%s", Printable(why).c_str(), kBasicUsage);
+    return kQvlBadUsage;
+  };
+  for (size_t i = 0; i < call.args.size(); ++i) {
+    const std::string_view a = call.args[i];
+    const bool hasValue = i + 1 < call.args.size();
+    if (a == "--dialect") {
+      if (!hasValue) return usage("--dialect needs qbasic, gwbasic or pcbasic");
+      const std::string_view d = call.args[++i];
+      if (d == "qbasic") request.dialect = BasicDialect::QBasic;
+      else if (d == "gwbasic") request.dialect = BasicDialect::GwBasic;
+      else if (d == "pcbasic") request.dialect = BasicDialect::PcBasic;
+      else return usage("--dialect takes qbasic, gwbasic or pcbasic, not '" + std::string(d) + "'");
+    } else if (a == "--screen") {
+      if (!hasValue) return usage("--screen needs 9 or 12");
+      const std::string_view s = call.args[++i];
+      if (s != "9" && s != "12") return usage("--screen takes 9 or 12, not '" + std::string(s) + "'");
+      screen = s == "9" ? 9 : 12;
+    } else if (a == "--at") {
+      if (!hasValue) return usage("--at needs X,Y");
+      const std::string_view at = call.args[++i];
+      const size_t comma = at.find(',');
+      const std::optional<long> x = comma == std::string_view::npos ? std::nullopt : ParseNumber(at.substr(0, comma), 0, 639);
+      const std::optional<long> y = comma == std::string_view::npos ? std::nullopt : ParseNumber(at.substr(comma + 1), 0, 479);
+      if (!x || !y) return usage("--at takes X,Y with X 0 to 639 and Y 0 to 479, not '" + std::string(at) + "'");
+      atX = int(*x);
+      atY = int(*y);
+    } else if (a.size() > 1 && a[0] == '-') {
+      return usage("unknown option '" + std::string(a) + "'");
+    } else if (file) {
+      return usage("one image file at a time");
+    } else {
+      file = std::string(a);
+    }
+  }
+  if (!file) return usage("no image file named");
+  const bool lineNumbered = request.dialect != BasicDialect::QBasic;
+  if (lineNumbered && screen == 12)
+    return usage(std::string(request.dialect == BasicDialect::GwBasic ? "GW-BASIC" : "PC-BASIC") +
+                 " has no SCREEN 12: use --screen 9");
+  request.screen = screen.value_or(lineNumbered ? 9 : 12);
+
+  const auto fail = [&](const std::string& why) {
+    std::fprintf(call.err, "qvl basic: %s: %s\n", Printable(*file).c_str(), Printable(why).c_str());
+    return kQvlFileFailed;
+  };
+  std::string error;
+  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(*file, error);
+  if (!bytes) return fail("cannot read it: " + error);
+  ImageFile image;
+  if (!ReadImageFile(*bytes, image, error)) return fail("not an image file: " + error);
+  const std::optional<std::string> dosName = DosFileName(fs::path(*file).filename().string());
+  if (!dosName)
+    return fail("not a DOS name, which the program could not open: rename it to at most 8 letters or digits, "
+                "then .QVL");
+  const BasicScreen& target = request.screen == 9 ? kBasicScreens[0] : kBasicScreens[1];
+  if (image.width > unsigned(target.width) || image.height > unsigned(target.height))
+    return fail(std::to_string(image.width) + " x " + std::to_string(image.height) + " pixels do not fit on SCREEN " +
+                std::to_string(target.number) + " (" + std::to_string(target.width) + "x" +
+                std::to_string(target.height) + ")");
+  request.dosName = *dosName;
+  request.width = image.width;
+  request.height = image.height;
+  request.length = image.file.header.length;
+  request.x = atX.value_or((target.width - int(image.width)) / 2);
+  request.y = atY.value_or((target.height - int(image.height)) / 2);
+  if (request.x + int(image.width) > target.width || request.y + int(image.height) > target.height)
+    return usage("at (" + std::to_string(request.x) + ", " + std::to_string(request.y) + ") the " +
+                 std::to_string(image.width) + " x " + std::to_string(image.height) +
+                 " picture would reach past the screen's edge; it fits at x 0 to " +
+                 std::to_string(target.width - int(image.width)) + ", y 0 to " +
+                 std::to_string(target.height - int(image.height)));
+  const std::string program = BasicLoader(request);
+  std::fwrite(program.data(), 1, program.size(), call.out);
+  return kQvlOk;
+}

@@ -1,0 +1,170 @@
+#include "toolbox/qvl_info.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "toolbox/qvl_commands.h"
+#include "toolbox/qvl_support.h"
+
+const char kInfoUsage[] =
+    "usage: qvl info FILE.QVL... [--json]\n"
+    "Shows each image file's header (FDh, segment, offset, length), the picture's width and\n"
+    "height and the array bytes they need, whether the length matches them, the DIM line of a\n"
+    "16-bit integer array that holds the file, and where on SCREEN 9 (640x350) and SCREEN 12\n"
+    "(640x480) the picture fits. A file that is not an image array: the reason, exit status 1.\n"
+    "  --json  one JSON array with an object per file\n";
+
+namespace {
+
+std::span<const InfoRecogniser> NoRecognisers() { return {}; }
+
+}  // namespace
+
+std::span<const InfoRecogniser> InfoRecognisers() { return NoRecognisers(); }
+
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (const char ch : text) {
+    const auto c = uint8_t(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20 || c >= 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04X", unsigned(c));
+      out += code;
+    } else {
+      out += ch;
+    }
+  }
+  return out + "\"";
+}
+
+namespace {
+
+struct Report {
+  std::vector<std::string> lines;
+  std::vector<std::string> json;
+};
+
+std::string Hex4(unsigned v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04Xh", v & 0xFFFF);
+  return text;
+}
+
+Report Describe(const ImageFile& image) {
+  Report r;
+  const MemoryImageHeader& h = image.file.header;
+  r.lines.push_back("header     FDh, segment " + Hex4(h.segment) + ", offset " + Hex4(h.offset) + ", length " +
+                    std::to_string(h.length));
+  std::string picture = "picture    " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                        " pixels, " + std::to_string(image.arrayBytes) + " array bytes: ";
+  picture += image.lengthMatches ? "the length matches"
+                                 : "the length holds " + std::to_string(h.length - image.arrayBytes) + " bytes more";
+  r.lines.push_back(picture);
+  if (image.file.bytesAfterData)
+    r.lines.push_back("after      " + std::to_string(image.file.bytesAfterData) +
+                      " bytes after the data, which BLOAD does not read");
+  const unsigned n = DimBound(h.length);
+  r.lines.push_back("BASIC      DIM name( " + std::to_string(n) + " ): 16-bit integers 0 to " + std::to_string(n) +
+                    " hold the file");
+  std::string screens = "[";
+  for (const BasicScreen& s : kBasicScreens) {
+    const bool fits = image.width <= unsigned(s.width) && image.height <= unsigned(s.height);
+    std::string line = "SCREEN " + std::to_string(s.number) + (s.number < 10 ? "   " : "  ") +
+                       std::to_string(s.width) + " x " + std::to_string(s.height) + ": ";
+    if (fits) {
+      line += "fits at x 0 to " + std::to_string(s.width - int(image.width)) + ", y 0 to " +
+              std::to_string(s.height - int(image.height));
+    } else {
+      line += image.width > unsigned(s.width) ? "does not fit: wider than the screen" : "does not fit: taller than the screen";
+    }
+    r.lines.push_back(line);
+    if (screens.size() > 1) screens += ", ";
+    screens += "{\"screen\": " + std::to_string(s.number) + ", \"width\": " + std::to_string(s.width) +
+               ", \"height\": " + std::to_string(s.height) + ", \"fits\": " + (fits ? "true" : "false");
+    if (fits)
+      screens += ", \"xMax\": " + std::to_string(s.width - int(image.width)) +
+                 ", \"yMax\": " + std::to_string(s.height - int(image.height));
+    screens += "}";
+  }
+  screens += "]";
+  r.json = {"\"signature\": 253",
+            "\"segment\": " + std::to_string(h.segment),
+            "\"offset\": " + std::to_string(h.offset),
+            "\"length\": " + std::to_string(h.length),
+            "\"width\": " + std::to_string(image.width),
+            "\"height\": " + std::to_string(image.height),
+            "\"arrayBytes\": " + std::to_string(image.arrayBytes),
+            std::string("\"lengthMatches\": ") + (image.lengthMatches ? "true" : "false"),
+            "\"bytesAfterData\": " + std::to_string(image.file.bytesAfterData),
+            "\"dim\": " + std::to_string(n),
+            "\"screens\": " + screens};
+  if (!image.lengthMatches) {
+    for (InfoRecogniser recognise : InfoRecognisers()) {
+      InfoExtra extra;
+      if (!recognise(image, extra)) continue;
+      for (std::string& line : extra.lines) r.lines.push_back(std::move(line));
+      for (std::string& member : extra.jsonMembers) r.json.push_back(std::move(member));
+      break;
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
+int RunInfo(const QvlCall& call) {
+  bool json = false;
+  std::vector<std::string> files;
+  for (std::string_view a : call.args) {
+    if (a == "--json") {
+      json = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      std::fprintf(call.err, "qvl info: unknown option '%s'\n\n%s", Printable(a).c_str(), kInfoUsage);
+      return kQvlBadUsage;
+    } else {
+      files.emplace_back(a);
+    }
+  }
+  if (files.empty()) {
+    std::fprintf(call.err, "qvl info: no file named\n\n%s", kInfoUsage);
+    return kQvlBadUsage;
+  }
+  int status = kQvlOk;
+  if (json) std::fputs("[\n", call.out);
+  for (size_t k = 0; k < files.size(); ++k) {
+    const std::string& file = files[k];
+    std::string error;
+    std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(file, error);
+    ImageFile image;
+    bool ok = bytes.has_value();
+    if (ok && !ReadImageFile(*bytes, image, error)) {
+      ok = false;
+      error = "not an image file: " + error;
+    } else if (!ok) {
+      error = "cannot read it: " + error;
+    }
+    if (!ok) {
+      status = kQvlFileFailed;
+      std::fprintf(call.err, "qvl info: %s: %s\n", Printable(file).c_str(), Printable(error).c_str());
+    }
+    if (json) {
+      std::string object = "  {\"file\": " + JsonString(file);
+      if (ok) {
+        for (const std::string& member : Describe(image).json) object += ", " + member;
+      } else {
+        object += ", \"error\": " + JsonString(error);
+      }
+      object += k + 1 < files.size() ? "},\n" : "}\n";
+      std::fputs(object.c_str(), call.out);
+    } else if (ok) {
+      std::fprintf(call.out, "%s\n", Printable(file).c_str());
+      for (const std::string& line : Describe(image).lines) std::fprintf(call.out, "  %s\n", line.c_str());
+    }
+  }
+  if (json) std::fputs("]\n", call.out);
+  return status;
+}

@@ -1,0 +1,34 @@
+// qvl info: what an image file holds, for people (text) and for scripts (--json). The
+// screens a picture can be put on are shared with qvl basic.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "formats/image_file.h"
+
+// The 16-colour screens of BASIC that show a GET/PUT array of this layout.
+struct BasicScreen {
+  int number;
+  int width, height;
+};
+inline constexpr BasicScreen kBasicScreens[] = {{9, 640, 350}, {12, 640, 480}};
+
+// What a recogniser adds to the report of one file: text lines (indented like the others) and
+// JSON members for the file's object (e.g. "\"sheet\": {...}", without a trailing comma).
+struct InfoExtra {
+  std::vector<std::string> lines;
+  std::vector<std::string> jsonMembers;
+};
+// Looks at an image file whose Length holds more than its first picture (say, a sheet of
+// pictures back to back); true when it knows the layout and has filled `extra`. The
+// recognisers are asked in order and the first that knows the file reports on it.
+using InfoRecogniser = bool (*)(const ImageFile& image, InfoExtra& extra);
+std::span<const InfoRecogniser> InfoRecognisers();
+
+// The DIM bound the converter's information box shows: indices 0 to Length div 2 hold the file.
+inline unsigned DimBound(unsigned length) { return length / 2; }
+
+// A JSON string literal of `text` (control bytes and bytes of 80h and above as \u00XX).
+std::string JsonString(std::string_view text);

@@ -1,0 +1,150 @@
+#include "toolbox/qvl_support.h"
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (const char ch : text) {
+    const auto c = uint8_t(ch);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 0x20 || c >= 0x7F) {
+      char code[5];
+      std::snprintf(code, sizeof code, "\\x%02X", unsigned(c));
+      out += code;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> DosFileName(std::string_view hostName) {
+  constexpr std::string_view kAllowed = "!#$%&'()-@^_`{}~";
+  const size_t dot = hostName.find('.');
+  const std::string_view base = hostName.substr(0, dot);
+  const std::string_view ext = dot == std::string_view::npos ? std::string_view{} : hostName.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return std::nullopt;
+  if (dot != std::string_view::npos && ext.empty()) return std::nullopt;
+  std::string dos;
+  for (const char c : hostName) {
+    if (c == '.' && dos.size() == base.size()) {
+      dos += c;
+    } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || kAllowed.find(c) != std::string_view::npos) {
+      dos += c;
+    } else if (c >= 'a' && c <= 'z') {
+      dos += char(c - 'a' + 'A');
+    } else {
+      return std::nullopt;
+    }
+  }
+  return dos;
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const fs::path& file, std::string& error) {
+  std::error_code ec;
+  if (fs::is_directory(file, ec)) {
+    error = "is a folder";
+    return std::nullopt;
+  }
+  // A device or a pipe could be endless, and no picture or image file comes near 1 GiB.
+  constexpr uintmax_t kLargest = uintmax_t(1) << 30;
+  const fs::file_status status = fs::status(file, ec);
+  if (!ec && !fs::is_regular_file(status)) {
+    error = "is not a regular file";
+    return std::nullopt;
+  }
+  if (const uintmax_t size = fs::file_size(file, ec); !ec && size > kLargest) {
+    error = "is larger than 1 GiB";
+    return std::nullopt;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = std::strerror(errno);
+    return std::nullopt;
+  }
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    error = "read error";
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+fs::path TemporaryBeside(const fs::path& file) {
+  static std::atomic<unsigned> counter{0};
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  for (;;) {
+    fs::path candidate = file.parent_path() / ("." + file.filename().string() + "." + std::to_string(getpid()) + "-" +
+                                               std::to_string(counter++) + "-" + std::to_string(stamp % 100000) + ".tmp");
+    std::error_code ec;
+    if (!fs::exists(candidate, ec)) return candidate;
+  }
+}
+
+bool ReplaceFile(const fs::path& file, std::span<const uint8_t> bytes, std::string& error) {
+  const fs::path temporary = TemporaryBeside(file);
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) {
+      error = std::strerror(errno);
+      return false;
+    }
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.close();
+    if (!out) {
+      error = "write error (disk full?)";
+      std::error_code ec;
+      fs::remove(temporary, ec);
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(temporary, file, ec);
+  if (ec) {
+    error = ec.message();
+    fs::remove(temporary, ec);
+    return false;
+  }
+  return true;
+}
+
+std::optional<long> ParseNumber(std::string_view text, long low, long high) {
+  long value = 0;
+  const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (problem != std::errc() || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
+  return value;
+}
+
+std::string_view BasicErrorMeaning(int number) {
+  switch (number) {
+    case 5: return "Illegal function call";
+    case 6: return "Overflow";
+    case 7: return "Out of memory";
+    case 9: return "Subscript out of range";
+    case 52: return "Bad file name or number";
+    case 53: return "File not found";
+    case 54: return "Bad file mode";
+    case 55: return "File already open";
+    case 57: return "Device I/O error";
+    case 61: return "Disk full";
+    case 62: return "Input past end of file";
+    case 64: return "Bad file name";
+    case 67: return "Too many files";
+    case 70: return "Permission denied";
+    case 75: return "Path/File access error";
+    case 76: return "Path not found";
+    default: return {};
+  }
+}

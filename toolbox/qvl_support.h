@@ -1,0 +1,34 @@
+// What several qvl commands share: names made safe for a terminal, DOS names, whole files read
+// and written (an existing file replaced only once the new one is complete), numbers in options.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// `text` with every control byte, DEL, byte of 80h and above and backslash written as \xNN
+// (backslash as \\), so that a file name from anywhere reaches a terminal as plain text.
+std::string Printable(std::string_view text);
+
+// The DOS name (upper case, 8.3) a host file name stands for, or nothing when it is not one: a
+// base of 1 to 8 and an extension of 0 to 3 letters, digits or ! # $ % & ' ( ) - @ ^ _ ` { } ~.
+std::optional<std::string> DosFileName(std::string_view hostName);
+
+// The whole file, or nothing with the reason.
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& file, std::string& error);
+
+// Writes `bytes` to a new file beside `file` and renames it over `file`: an existing file is
+// replaced only when the new one is complete. False with the reason (nothing changed).
+bool ReplaceFile(const std::filesystem::path& file, std::span<const uint8_t> bytes, std::string& error);
+// A name in the folder of `file` for a temporary file that does not exist yet.
+std::filesystem::path TemporaryBeside(const std::filesystem::path& file);
+
+// A decimal number within [low, high], the whole of `text`.
+std::optional<long> ParseNumber(std::string_view text, long low, long high);
+
+// The meaning of one of BASIC's error numbers ("Bad file name"), or empty when it has none here.
+std::string_view BasicErrorMeaning(int number);
