@@ -9,7 +9,10 @@
 #include "formats/get_put_array.h"
 #include "formats/memory_image.h"
 #include "formats/sheet.h"
+#include "tests/test_support.h"
 #include "toolbox/basic_sprites.h"
+
+namespace ts = test_support;
 
 namespace {
 
@@ -23,7 +26,7 @@ Bytes ImageFileOf(uint32_t width, uint32_t height, int copies = 1) {
 Bytes PlaneFile(uint32_t lines) { return WriteMemoryImage(Bytes(80 * lines, 0x5A), 0xA000, 0); }
 
 TEST(SpriteBasic, TheFilesGivenChooseTheProgram) {
-  const SpriteBasicFile one{"pics/one.qvl", ImageFileOf(20, 10)};
+  const SpriteBasicFile one{"ONE.QVL", ImageFileOf(20, 10)};
   const SpriteBasicFile mask{"MASK.QVL", ImageFileOf(20, 10)};
   const SpriteBasicFile sheet{"SHEET.QVL", ImageFileOf(16, 16, 12)};
   const SpriteBasicFile masks{"MASKS.QVL", ImageFileOf(16, 16, 12)};
@@ -53,7 +56,7 @@ TEST(SpriteBasic, TheFilesGivenChooseTheProgram) {
   };
   for (const Case& c : cases) {
     SpriteBasicRequest request;
-    request.dialect = SpriteDialect::PcBasic;
+    request.dialect = BasicDialect::PcBasic;
     request.files = c.files;
     request.masks = c.masks;
     std::string program, reason;
@@ -67,15 +70,15 @@ TEST(SpriteBasic, WhatADialectOrTheScreenCannotTake) {
   const LoadedArray big{"BIG.QVL", 300, 100, GetPutArrayBytes(300, 100)};  // 15,204 bytes
   const LoadedArray huge{"HUGE.QVL", 600, 200, GetPutArrayBytes(600, 200)};  // 60,004 bytes
   std::string program, reason;
-  EXPECT_FALSE(SpriteProgram(SpriteDialect::PcBasic, big, big, 0, 0, 12, program, reason));
+  EXPECT_FALSE(SpriteProgram(BasicDialect::PcBasic, big, big, 0, 0, 12, program, reason));
   EXPECT_NE(reason.find("no SCREEN 12"), std::string::npos) << reason;
-  EXPECT_TRUE(SpriteProgram(SpriteDialect::QBasic, big, big, 340, 380, 12, program, reason)) << reason;
-  EXPECT_FALSE(SpriteProgram(SpriteDialect::QBasic, big, big, 341, 0, 12, program, reason));
+  EXPECT_TRUE(SpriteProgram(BasicDialect::QBasic, big, big, 340, 380, 12, program, reason)) << reason;
+  EXPECT_FALSE(SpriteProgram(BasicDialect::QBasic, big, big, 341, 0, 12, program, reason));
   EXPECT_NE(reason.find("does not fit"), std::string::npos) << reason;
-  EXPECT_FALSE(SpriteProgram(SpriteDialect::QBasic, big, big, 0, 251, 9, program, reason));
-  EXPECT_FALSE(SpriteProgram(SpriteDialect::PcBasic, huge, huge, 0, 0, 9, program, reason));
+  EXPECT_FALSE(SpriteProgram(BasicDialect::QBasic, big, big, 0, 251, 9, program, reason));
+  EXPECT_FALSE(SpriteProgram(BasicDialect::PcBasic, huge, huge, 0, 0, 9, program, reason));
   EXPECT_NE(reason.find("PC-BASIC holds about 60,000"), std::string::npos) << reason;
-  EXPECT_TRUE(SpriteProgram(SpriteDialect::QBasic, huge, huge, 0, 0, 9, program, reason)) << reason;
+  EXPECT_TRUE(SpriteProgram(BasicDialect::QBasic, huge, huge, 0, 0, 9, program, reason)) << reason;
 }
 
 // QBasic PUTs a tile from its element in the one array and BLOADs through VARSEG and VARPTR;
@@ -83,13 +86,13 @@ TEST(SpriteBasic, WhatADialectOrTheScreenCannotTake) {
 TEST(SpriteBasic, LoadingLinesOfTheDialectsThatBloadIntoArrays) {
   const SheetLayout layout{16, 16, 12, 66};
   const LoadedArray sheet{"SHEET.QVL", 16, 16, 12 * 132};
-  struct Case { SpriteDialect dialect; std::vector<std::string> marks; };
+  struct Case { BasicDialect dialect; std::vector<std::string> marks; };
   const std::vector<Case> cases = {
-      {SpriteDialect::QBasic,
+      {BasicDialect::QBasic,
        {"DEFINT A-Z\r\n'$DYNAMIC\r\nDIM A%(791)\r\n",
         "DEF SEG = VARSEG(A%(0)): BLOAD \"SHEET.QVL\", VARPTR(A%(0)): DEF SEG\r\n",
         "PUT (X%, Y%), A%(K% * 66), PSET\r\n"}},
-      {SpriteDialect::GwBasic,
+      {BasicDialect::GwBasic,
        {"\r\n20 DIM A%(791), T%(65)\r\n", "\r\n30 DEF SEG: BLOAD \"SHEET.QVL\", VARPTR(A%(0))\r\n",
         "FOR Q% = 0 TO 65: T%(Q%) = A%(K% * 66 + Q%): NEXT Q%\r\n", "PUT (X%, Y%), T%, PSET\r\n"}},
   };
@@ -98,6 +101,31 @@ TEST(SpriteBasic, LoadingLinesOfTheDialectsThatBloadIntoArrays) {
     ASSERT_TRUE(SheetProgram(c.dialect, sheet, layout, nullptr, 5, 5, 9, program, reason)) << reason;
     for (const std::string& mark : c.marks) EXPECT_NE(program.find(mark), std::string::npos) << mark << "\n" << program;
   }
+}
+
+// Through the qvl command: qvl info shows a sheet's table, qvl basic takes the extra files and
+// --sprite, and refuses a name the program could not open.
+TEST(SpriteBasic, InfoAndBasicOfASheetFile) {
+  ts::ScratchDir dir("sprite-basic");
+  ts::WriteBytes(dir / "TILES.QVL", ImageFileOf(16, 16, 12));
+  ts::WriteBytes(dir / "MASKS.QVL", ImageFileOf(16, 16, 12));
+  ts::WriteBytes(dir / "long name.qvl", ImageFileOf(16, 16, 12));
+  const ts::RunResult info = ts::RunCommand(QVL_BINARY, {"info", "TILES.QVL"}, dir.path);
+  EXPECT_EQ(info.exitCode, 0) << ts::Describe(info);
+  EXPECT_NE(info.out.find("sheet      12 pictures of 16 x 16, 66 elements each"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("  11      726  PUT (x, y), A%(726), PSET"), std::string::npos) << info.out;
+  const ts::RunResult json = ts::RunCommand(QVL_BINARY, {"info", "--json", "TILES.QVL"}, dir.path);
+  EXPECT_NE(json.out.find("\"sheet\": {\"pictures\": 12, \"width\": 16, \"height\": 16, \"elements\": 66}"),
+            std::string::npos) << json.out;
+
+  const ts::RunResult basic =
+      ts::RunCommand(QVL_BINARY, {"basic", "TILES.QVL", "--sprite", "MASKS.QVL", "--dialect", "gwbasic"}, dir.path);
+  EXPECT_EQ(basic.exitCode, 0) << ts::Describe(basic);
+  EXPECT_NE(basic.out.find("BLOAD \"MASKS.QVL\", VARPTR(B%(0))"), std::string::npos) << basic.out;
+  const ts::RunResult bad = ts::RunCommand(QVL_BINARY, {"basic", "TILES.QVL", "long name.qvl"}, dir.path);
+  EXPECT_EQ(bad.exitCode, 1) << ts::Describe(bad);
+  EXPECT_NE(bad.err.find("long name.qvl: not a DOS name"), std::string::npos) << bad.err;
+  EXPECT_TRUE(bad.out.empty());
 }
 
 }  // namespace

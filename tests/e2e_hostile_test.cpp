@@ -92,6 +92,8 @@ TEST(HostileRuns, ControlBytesNeverReachTheTerminal) {
   const ShownCase kCases[] = {
       {"the command line in the not-found line", {"--keys", "x{Enter}", "\x1b]2;X\a."},
        "\\x1b]2;X\\x07..BMP SOURCE FILE NOT FOUND"},
+      {"a line end in the command line", {"--keys", "x{Enter}", "a\nError 07 occurred."},
+       "A\\x0aERROR 07 OCCURRED..BMP SOURCE FILE NOT FOUND"},
       {"a UTF-8 CSI in the refused name", {"--keys", "{Esc}", refusedName},
        "\xe2\x94\xac\xc2\xa2P.BMP Is NOT in 16 Color"},  // the PC's characters C2h 9Bh
       {"a typed e acute", {"--keys", "\xc3\xa9{Enter}"}, "Enter a filename here: \xc3\xa9\n"},

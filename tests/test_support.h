@@ -56,6 +56,7 @@ struct RunSetup {
   int timeoutSeconds = 120;        // then the program is killed
   std::vector<int> closedStreams;  // standard streams (0, 1, 2) the program starts without
   uint64_t addressSpace = 0;       // the most address space it may map, in bytes; 0: no limit
+  std::vector<std::string> environment;  // NAME=VALUE, set for the program besides the test's own
 };
 // Runs `program` with `args`, standard input from /dev/null, both outputs captured.
 RunResult RunCommand(const std::string& program, const std::vector<std::string>& args, const RunSetup& setup);

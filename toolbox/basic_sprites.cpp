@@ -20,7 +20,7 @@ int ScreenLines(int screen) { return screen == 12 ? 480 : 350; }
 // subroutine follow the main part, and "@SUB@" in the main part becomes its first number.
 class Listing {
  public:
-  explicit Listing(SpriteDialect dialect) : numbered_(dialect != SpriteDialect::QBasic) {}
+  explicit Listing(BasicDialect dialect) : numbered_(dialect != BasicDialect::QBasic) {}
   void Add(std::string line) { main_.push_back(std::move(line)); }
   void AddToSubroutine(std::string line) { subroutine_.push_back(std::move(line)); }
   std::string Text() const {
@@ -70,17 +70,17 @@ void AddRecordReader(std::vector<std::string>& out, const std::string& array, co
 }
 
 // The lines that load a whole file into array%(), DIMmed before.
-void AddLoad(SpriteDialect dialect, Listing& listing, const std::string& array, const LoadedArray& file) {
+void AddLoad(BasicDialect dialect, Listing& listing, const std::string& array, const LoadedArray& file) {
   const std::string first = array + "%(0)";
   switch (dialect) {
-    case SpriteDialect::QBasic:
+    case BasicDialect::QBasic:
       listing.Add("DEF SEG = VARSEG(" + first + "): BLOAD " + Quoted(file.dosName) + ", VARPTR(" + first +
                   "): DEF SEG");
       return;
-    case SpriteDialect::GwBasic:
+    case BasicDialect::GwBasic:
       listing.Add("DEF SEG: BLOAD " + Quoted(file.dosName) + ", VARPTR(" + first + ")");
       return;
-    case SpriteDialect::PcBasic: {
+    case BasicDialect::PcBasic: {
       std::vector<std::string> lines;
       AddRecordReader(lines, array, Quoted(file.dosName), Str(Elements(file)));
       for (std::string& line : lines) listing.Add(std::move(line));
@@ -91,25 +91,25 @@ void AddLoad(SpriteDialect dialect, Listing& listing, const std::string& array, 
 
 // QBasic: integers by default, and arrays outside the 64 KB data segment ('$DYNAMIC), so that
 // one may take up to 64 KB.
-void AddIntegerArrays(SpriteDialect dialect, Listing& listing) {
-  if (dialect != SpriteDialect::QBasic) return;
+void AddIntegerArrays(BasicDialect dialect, Listing& listing) {
+  if (dialect != BasicDialect::QBasic) return;
   listing.Add("DEFINT A-Z");
   listing.Add("'$DYNAMIC");
 }
 
-bool FitsPcBasic(SpriteDialect dialect, uint64_t arrayBytes, std::string& reason) {
-  if (dialect != SpriteDialect::PcBasic || arrayBytes <= kPcBasicArrayBytes) return true;
+bool FitsPcBasic(BasicDialect dialect, uint64_t arrayBytes, std::string& reason) {
+  if (dialect != BasicDialect::PcBasic || arrayBytes <= kPcBasicArrayBytes) return true;
   reason = "the program's arrays take " + std::to_string(arrayBytes) +
            " bytes, PC-BASIC holds about 60,000 (59,204 measured to work)";
   return false;
 }
 
-bool CheckScreen(SpriteDialect dialect, int screen, std::string& reason) {
+bool CheckScreen(BasicDialect dialect, int screen, std::string& reason) {
   if (screen != 9 && screen != 12) {
     reason = "the programs set SCREEN 9 or SCREEN 12";
     return false;
   }
-  if (screen == 12 && dialect != SpriteDialect::QBasic) {
+  if (screen == 12 && dialect != BasicDialect::QBasic) {
     reason = "GW-BASIC and PC-BASIC have no SCREEN 12 (640x480): use SCREEN 9 or the qbasic dialect";
     return false;
   }
@@ -139,7 +139,7 @@ void AddEnd(Listing& listing) {
 
 }  // namespace
 
-bool SpriteProgram(SpriteDialect dialect, const LoadedArray& sprite, const LoadedArray& mask, int x, int y,
+bool SpriteProgram(BasicDialect dialect, const LoadedArray& sprite, const LoadedArray& mask, int x, int y,
                    int screen, std::string& program, std::string& reason) {
   if (!CheckScreen(dialect, screen, reason) || !Fits(sprite, x, y, screen, reason)) return false;
   if (mask.width != sprite.width || mask.height != sprite.height) {
@@ -163,7 +163,7 @@ bool SpriteProgram(SpriteDialect dialect, const LoadedArray& sprite, const Loade
   return true;
 }
 
-bool SheetProgram(SpriteDialect dialect, const LoadedArray& sheet, const SheetLayout& layout, const LoadedArray* masks,
+bool SheetProgram(BasicDialect dialect, const LoadedArray& sheet, const SheetLayout& layout, const LoadedArray* masks,
                   int left, int top, int screen, std::string& program, std::string& reason) {
   if (!CheckScreen(dialect, screen, reason)) return false;
   LoadedArray tile{sheet.dosName + "'s tile", layout.width, layout.height, 2ull * layout.elements};
@@ -173,7 +173,7 @@ bool SheetProgram(SpriteDialect dialect, const LoadedArray& sheet, const SheetLa
   const uint32_t down = std::max(1u, uint32_t((lines - top + kTileGap) / int(layout.height + kTileGap)));
   const uint32_t perPage = across * down;
   const std::string n = Str(layout.elements);
-  const bool whole = dialect != SpriteDialect::QBasic;  // PUT takes a whole array: copy the tile out
+  const bool whole = dialect != BasicDialect::QBasic;  // PUT takes a whole array: copy the tile out
 
   const uint64_t tileBytes = 2ull * layout.elements * (masks ? 2 : 1);
   if (!FitsPcBasic(dialect, 2 * (Elements(sheet) + (masks ? Elements(*masks) : 0)) + tileBytes, reason)) return false;
@@ -214,7 +214,7 @@ bool SheetProgram(SpriteDialect dialect, const LoadedArray& sheet, const SheetLa
   return true;
 }
 
-bool StripsProgram(SpriteDialect dialect, std::span<const LoadedArray> strips, int screen, std::string& program,
+bool StripsProgram(BasicDialect dialect, std::span<const LoadedArray> strips, int screen, std::string& program,
                    std::string& reason) {
   if (!CheckScreen(dialect, screen, reason)) return false;
   if (strips.empty()) {
@@ -236,7 +236,7 @@ bool StripsProgram(SpriteDialect dialect, std::span<const LoadedArray> strips, i
   y = 0;
   for (const LoadedArray& s : strips) {
     const std::string put = "PUT (0, " + Str(uint64_t(y)) + "), A%, PSET";
-    if (dialect == SpriteDialect::PcBasic) {
+    if (dialect == BasicDialect::PcBasic) {
       listing.Add("F$ = " + Quoted(s.dosName) + ": N% = " + Str(Elements(s)) + ": GOSUB " +
                   std::string(kSubroutineMark) + ": " + put);
     } else {
@@ -246,7 +246,7 @@ bool StripsProgram(SpriteDialect dialect, std::span<const LoadedArray> strips, i
     y += int(s.height);
   }
   AddEnd(listing);
-  if (dialect == SpriteDialect::PcBasic) {
+  if (dialect == BasicDialect::PcBasic) {
     std::vector<std::string> lines;
     AddRecordReader(lines, "A", "F$", "N%");
     lines.push_back("RETURN");
@@ -256,7 +256,7 @@ bool StripsProgram(SpriteDialect dialect, std::span<const LoadedArray> strips, i
   return true;
 }
 
-bool PlanesProgram(SpriteDialect dialect, std::span<const std::string> planeFiles, int screen, std::string& program,
+bool PlanesProgram(BasicDialect dialect, std::span<const std::string> planeFiles, int screen, std::string& program,
                    std::string& reason) {
   if (!CheckScreen(dialect, screen, reason)) return false;
   if (planeFiles.size() != 4) {
@@ -280,14 +280,6 @@ namespace {
 constexpr uint16_t kDisplaySegment = 0xA000;
 constexpr uint32_t kPlaneLineBytes = 80;
 
-// The name a DOS program opens: the file's own name without its folder, in capitals.
-std::string DosName(const std::string& name) {
-  std::string base = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
-  for (char& c : base)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return base;
-}
-
 bool IsPlaneFile(const SpriteBasicFile& f) {
   MemoryImage image;
   std::string reason;
@@ -297,10 +289,10 @@ bool IsPlaneFile(const SpriteBasicFile& f) {
 
 bool ReadArray(const SpriteBasicFile& f, ImageFile& image, LoadedArray& loaded, std::string& reason) {
   if (!ReadImageFile(f.bytes, image, reason)) {
-    reason = DosName(f.name) + ": " + reason;
+    reason = f.name + ": " + reason;
     return false;
   }
-  loaded = {DosName(f.name), image.width, image.height, image.file.header.length};
+  loaded = {f.name, image.width, image.height, image.file.header.length};
   return true;
 }
 
@@ -318,11 +310,11 @@ SpriteBasic WriteSpriteBasic(const SpriteBasicRequest& request, std::string& pro
       MemoryImage image;
       ReadMemoryImage(f.bytes, image, reason);
       if (image.header.length != kPlaneLineBytes * uint32_t(lines)) {
-        reason = DosName(f.name) + " holds " + Str(image.header.length / kPlaneLineBytes) +
+        reason = f.name + " holds " + Str(image.header.length / kPlaneLineBytes) +
                  " scan lines of a plane, SCREEN " + Str(uint64_t(request.screen)) + " has " + Str(uint64_t(lines));
         return SpriteBasic::Failed;
       }
-      names.push_back(DosName(f.name));
+      names.push_back(f.name);
     }
     return done(PlanesProgram(request.dialect, names, request.screen, program, reason));
   }
@@ -341,7 +333,7 @@ SpriteBasic WriteSpriteBasic(const SpriteBasicRequest& request, std::string& pro
   ImageFile image, maskImage;
   LoadedArray loaded, mask;
   if (!ReadImageFile(files[0].bytes, image, reason)) return SpriteBasic::NotMine;
-  loaded = {DosName(files[0].name), image.width, image.height, image.file.header.length};
+  loaded = {files[0].name, image.width, image.height, image.file.header.length};
   if (request.masks && !ReadArray(*request.masks, maskImage, mask, reason)) return SpriteBasic::Failed;
   SheetLayout layout;
   std::string notSheet;

@@ -9,12 +9,7 @@
 #include <vector>
 
 #include "formats/sheet.h"
-
-enum class SpriteDialect {
-  QBasic,   // QBasic, QuickBASIC, QB64: DEF SEG = VARSEG, BLOAD with VARPTR, PUT of an element
-  GwBasic,  // GW-BASIC, BASICA: line numbers, BLOAD with VARPTR, PUT of a whole array
-  PcBasic,  // PC-BASIC: line numbers, the file read with OPEN "R" / FIELD / GET and CVI
-};
+#include "toolbox/basic_loader.h"
 
 // An image file a program loads: its DOS name and what it holds.
 struct LoadedArray {
@@ -32,30 +27,30 @@ constexpr uint8_t StripeColour(int x) { return uint8_t(x / kStripeWidth % 16); }
 // Each function returns false, with the reason, when the dialect or screen cannot show it.
 
 // The sprite's mask PUT with AND and then the sprite with OR at (x, y), over the stripes.
-bool SpriteProgram(SpriteDialect dialect, const LoadedArray& sprite, const LoadedArray& mask, int x, int y,
+bool SpriteProgram(BasicDialect dialect, const LoadedArray& sprite, const LoadedArray& mask, int x, int y,
                    int screen, std::string& program, std::string& reason);
 
 // Every tile of a sheet, in rows from (left, top) with a gap of 3 pixels, a new page (after a key)
 // when the screen is full; with `masks` (the same layout), drawn through them over the stripes.
-bool SheetProgram(SpriteDialect dialect, const LoadedArray& sheet, const SheetLayout& layout, const LoadedArray* masks,
+bool SheetProgram(BasicDialect dialect, const LoadedArray& sheet, const SheetLayout& layout, const LoadedArray* masks,
                   int left, int top, int screen, std::string& program, std::string& reason);
 
 // The strips one below the other from the top of the screen, PUT with PSET at x 0.
-bool StripsProgram(SpriteDialect dialect, std::span<const LoadedArray> strips, int screen, std::string& program,
+bool StripsProgram(BasicDialect dialect, std::span<const LoadedArray> strips, int screen, std::string& program,
                    std::string& reason);
 
 // The four plane files BLOADed into segment A000h, plane p with the Sequencer's map mask 2^p.
-bool PlanesProgram(SpriteDialect dialect, std::span<const std::string> planeFiles, int screen, std::string& program,
+bool PlanesProgram(BasicDialect dialect, std::span<const std::string> planeFiles, int screen, std::string& program,
                    std::string& reason);
 
-// What `qvl basic` hands on: the files named (their names as given and their bytes), the file of
+// What `qvl basic` hands on: the files named (their DOS names and their bytes), the file of
 // --sprite when given, --at when given, --screen.
 struct SpriteBasicFile {
   std::string name;
   std::vector<uint8_t> bytes;
 };
 struct SpriteBasicRequest {
-  SpriteDialect dialect = SpriteDialect::QBasic;
+  BasicDialect dialect = BasicDialect::QBasic;
   std::vector<SpriteBasicFile> files;
   const SpriteBasicFile* masks = nullptr;  // --sprite
   bool at = false;

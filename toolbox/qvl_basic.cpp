@@ -7,6 +7,7 @@
 
 #include "formats/image_file.h"
 #include "toolbox/basic_loader.h"
+#include "toolbox/qvl_basic_sprites.h"
 #include "toolbox/qvl_commands.h"
 #include "toolbox/qvl_info.h"
 #include "toolbox/qvl_support.h"
@@ -15,6 +16,10 @@ namespace fs = std::filesystem;
 
 const char kBasicUsage[] =
     "usage: qvl basic FILE.QVL [--dialect qbasic|gwbasic|pcbasic] [--at X,Y] [--screen 9|12]\n"
+    "       qvl basic SPRITE.QVL --sprite MASK.QVL [options]   the sprite through its mask, over stripes\n"
+    "       qvl basic SHEET.QVL [--sprite MASKS.QVL] [options]  every tile of a sheet (qvl sheet)\n"
+    "       qvl basic NAME1.QVL NAME2.QVL ... [options]         strips one below the other (qvl screen)\n"
+    "       qvl basic NAME.PL0 NAME.PL1 NAME.PL2 NAME.PL3 [options]  planes (qvl screen --planes)\n"
     "Writes to standard output a BASIC program that shows the picture and waits for a key.\n"
     "  --dialect  qbasic (QBasic, QuickBASIC, QB64; the default): BLOAD into an array\n"
     "             gwbasic (GW-BASIC, BASICA): line numbers, BLOAD; above 32,767 array bytes\n"
@@ -27,6 +32,7 @@ const char kBasicUsage[] =
 
 int RunBasic(const QvlCall& call) {
   std::optional<std::string> file;
+  SpriteBasicOptions sprites;
   LoaderRequest request;
   std::optional<int> screen, atX, atY;
   const auto usage = [&](const std::string& why) {
@@ -57,10 +63,13 @@ int RunBasic(const QvlCall& call) {
       if (!x || !y) return usage("--at takes X,Y with X 0 to 639 and Y 0 to 479, not '" + std::string(at) + "'");
       atX = int(*x);
       atY = int(*y);
+    } else if (a == "--sprite") {
+      if (!hasValue) return usage("--sprite needs the file of the masks");
+      sprites.masks = std::string(call.args[++i]);
     } else if (a.size() > 1 && a[0] == '-') {
       return usage("unknown option '" + std::string(a) + "'");
     } else if (file) {
-      return usage("one image file at a time");
+      sprites.files.push_back(std::string(a));
     } else {
       file = std::string(a);
     }
@@ -71,6 +80,12 @@ int RunBasic(const QvlCall& call) {
     return usage(std::string(request.dialect == BasicDialect::GwBasic ? "GW-BASIC" : "PC-BASIC") +
                  " has no SCREEN 12: use --screen 9");
   request.screen = screen.value_or(lineNumbered ? 9 : 12);
+  sprites.files.insert(sprites.files.begin(), *file);
+  sprites.dialect = request.dialect;
+  sprites.screen = request.screen;
+  sprites.x = atX;
+  sprites.y = atY;
+  if (const std::optional<int> status = RunSpriteBasic(call, sprites)) return *status;
 
   const auto fail = [&](const std::string& why) {
     std::fprintf(call.err, "qvl basic: %s: %s\n", Printable(*file).c_str(), Printable(why).c_str());

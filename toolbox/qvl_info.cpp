@@ -6,6 +6,7 @@
 
 #include "toolbox/qvl_commands.h"
 #include "toolbox/qvl_support.h"
+#include "toolbox/sheet_info.h"
 
 const char kInfoUsage[] =
     "usage: qvl info FILE.QVL... [--json]\n"
@@ -17,11 +18,11 @@ const char kInfoUsage[] =
 
 namespace {
 
-std::span<const InfoRecogniser> NoRecognisers() { return {}; }
+constexpr InfoRecogniser kRecognisers[] = {RecogniseSheet};
 
 }  // namespace
 
-std::span<const InfoRecogniser> InfoRecognisers() { return NoRecognisers(); }
+std::span<const InfoRecogniser> InfoRecognisers() { return kRecognisers; }
 
 std::string JsonString(std::string_view text) {
   std::string out = "\"";

@@ -52,7 +52,7 @@ void Echo(std::string_view text) {
 
 void EndEchoLine() {
   if (!gConsole.echoLineOpen) return;
-  gHost->GraphicsTextEcho("\n");
+  gHost->GraphicsTextLineEnd();
   gConsole.echoLineOpen = false;
 }
 

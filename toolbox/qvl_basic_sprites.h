@@ -1,0 +1,22 @@
+// qvl basic's programs for sprites, sheets and full screens (see basic_sprites.h): the files
+// read, their DOS names checked, the program written to standard output.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "toolbox/basic_loader.h"
+#include "toolbox/qvl.h"
+
+struct SpriteBasicOptions {
+  std::vector<std::string> files;
+  std::optional<std::string> masks;  // --sprite
+  BasicDialect dialect = BasicDialect::QBasic;
+  int screen = 12;
+  std::optional<int> x, y;           // --at
+};
+
+// The exit status when the files are a sprite and its mask, a sheet, strips or planes; nothing
+// when they are one picture for qvl basic's own loader.
+std::optional<int> RunSpriteBasic(const QvlCall& call, const SpriteBasicOptions& options);
