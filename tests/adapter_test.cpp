@@ -88,7 +88,8 @@ TEST(Adapter, ReadModes) {
     OutPortWord(kGcIndexPort, uint16_t(plane << 8 | kGcReadMapSelect));
     EXPECT_EQ(ReadDisplay(9), PlaneByte(plane, 9));
   }
-  // Pixel colours of byte 9, left to right: 8, 9|..: compute from the planes.
+  // Read mode 1: the pixels of byte 9 have colours 8, 12, 10, 14, 9, 13, 11 and 15 from the left;
+  // each compare colour sets the bit of the pixel of that colour and no other.
   OutPortWord(kGcIndexPort, 0x0805);  // read mode 1
   for (uint8_t colour = 0; colour < 16; ++colour) {
     OutPortWord(kGcIndexPort, uint16_t(colour << 8 | kGcColourCompare));

@@ -80,11 +80,21 @@ TEST(SaveRuns, ADiskThatFillsUpKeepsTheOldFile) {
   const Bytes bitmap = Bitmap(600, 40);  // a 12 KiB image file
   ts::WriteBytes(disk / "PIC.BMP", bitmap);
   const std::vector<std::string> args = {"--headless", "--drive", disk.string(), "--keys", "{Enter}{Esc}", "PIC"};
+  // Also on a host without unnamed files, where the new file has a hidden name until it is whole.
+  for (const bool unnamed : {true, false}) {
   for (const bool remake : {false, true}) {
-    SCOPED_TRACE(remake ? "a re-make" : "a fresh make");
+    SCOPED_TRACE(testing::Message() << (remake ? "a re-make" : "a fresh make")
+                                    << (unnamed ? "" : ", without unnamed files"));
+    fs::remove(disk / "PIC.QVL");
     if (remake) ts::WriteBytes(disk / "PIC.QVL", kOldFile);
     LeaveFree(disk, 8192);
-    const ts::RunResult r = ts::RunQuorvel(args, dir.path);
+    ts::RunSetup setup;
+    setup.workDir = dir.path;
+    if (!unnamed) {
+      setup.environment = {std::string("LD_PRELOAD=") + SLOW_WRITE_SHIM, "NO_UNNAMED_FILES=1",
+                           "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1"};
+    }
+    const ts::RunResult r = ts::RunQuorvel(args, setup);
     EXPECT_EQ(r.exitCode, 255) << ts::Describe(r);
     EXPECT_NE(r.err.find("Error 61 occurred"), std::string::npos) << r.err;
     fs::remove(disk / "FILLER");
@@ -92,6 +102,7 @@ TEST(SaveRuns, ADiskThatFillsUpKeepsTheOldFile) {
     if (remake) {
       EXPECT_EQ(ts::ReadBytes(disk / "PIC.QVL"), kOldFile);
     }
+  }
   }
   const ts::RunResult r = ts::RunQuorvel(args, dir.path);
   EXPECT_EQ(r.exitCode, 0) << ts::Describe(r);

@@ -314,9 +314,13 @@ TEST_F(FilesTest, NoFreeHostHandleIsError67) {
     last = TryOpenBinary(name, n);
     if (last == ErrorCode::None) ++opened;
   }
+  // With no handle at all left, a name in a folder is error 67 too.
+  fs::create_directory(drive.path / "SUB");
+  const ErrorCode inFolder = TryOpenBinary("SUB\\F.BIN", 20);
   CloseAllFiles();
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
   EXPECT_EQ(last, ErrorCode::TooManyFiles);
+  EXPECT_EQ(inFolder, ErrorCode::TooManyFiles);
   EXPECT_GE(opened, 1);
   EXPECT_LE(opened, 3);
 }

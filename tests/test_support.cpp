@@ -265,14 +265,27 @@ bool HasSanitizerReport(std::string_view text) {
 
 // ---- Screenshots ----
 
+namespace {
+
+// libpng's message goes into the reader's error text instead of onto the terminal: a test that
+// hands the reader a file that is not a PNG expects the refusal, not a line on standard error.
+[[noreturn]] void KeepPngError(png_structp png, png_const_charp message) {
+  if (auto* text = static_cast<std::string*>(png_get_error_ptr(png))) *text = message;
+  png_longjmp(png, 1);
+}
+void IgnorePngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
 bool ReadIndexedPng(const fs::path& file, Screenshot& shot, std::string* error) {
+  std::string libpngMessage;
   auto fail = [&](const std::string& why) {
     if (error) *error = file.string() + ": " + why;
     return false;
   };
   FILE* f = std::fopen(file.c_str(), "rb");
   if (!f) return fail("cannot open");
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &libpngMessage, KeepPngError, IgnorePngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);
@@ -284,7 +297,7 @@ bool ReadIndexedPng(const fs::path& file, Screenshot& shot, std::string* error) 
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
-    return fail("not a readable PNG");
+    return fail("not a readable PNG (" + libpngMessage + ")");
   }
   png_init_io(png, f);
   png_read_info(png, info);

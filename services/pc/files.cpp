@@ -214,8 +214,10 @@ ErrorCode Locate(std::string_view name, bool refuseWildcards, bool followLast, P
   if (ErrorCode e = ParseDosName(name, refuseWildcards, parts); e != ErrorCode::None) return e;
   std::vector<HostFd> folders;  // the drive's folder, then each folder entered
   std::vector<std::string> names;
+  // No free host handle for the walk is error 67, as for the open itself.
+  const auto outOfHandles = [] { return errno == EMFILE || errno == ENFILE; };
   folders.emplace_back(::open(gFiles.drive.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (folders.back().get() < 0) return ErrorCode::PathNotFound;
+  if (folders.back().get() < 0) return outOfHandles() ? ErrorCode::TooManyFiles : ErrorCode::PathNotFound;
   struct Step {
     std::string text;
     bool dos;  // a part of the DOS name (looked up without regard to case), else of a link's target
@@ -276,6 +278,7 @@ ErrorCode Locate(std::string_view name, bool refuseWildcards, bool followLast, P
     }
     if (last) return finish(entry, true);
     HostFd next(::openat(here, entry.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.get() < 0 && outOfHandles()) return ErrorCode::TooManyFiles;
     struct stat opened;
     if (next.get() < 0 || ::fstat(next.get(), &opened) != 0 || !S_ISDIR(opened.st_mode)) {
       if (!S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode)) return ErrorCode::PathNotFound;  // a file
