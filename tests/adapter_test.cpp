@@ -62,6 +62,60 @@ TEST_P(WriteModeTest, PlanesAfterReadThenWrite) {
   EXPECT_EQ(GetPlanes(100), c.after);
 }
 
+// The same read then write as a run over three bytes (the last wrapping past offset FFFFh, or
+// 80 bytes apart going up the screen), with one CPU byte for all or one for each: every byte as
+// the single access leaves it, the latches from the last byte read, one read and one write
+// counted per byte.
+TEST_P(WriteModeTest, RunOfReadThenWriteActsAsSingleAccesses) {
+  const WriteCase& c = GetParam();
+  const uint8_t own[3] = {c.cpu, uint8_t(c.cpu ^ 0x5A), uint8_t(c.cpu + 0x81)};
+  for (const int16_t step : {int16_t(1), int16_t(-80), int16_t(0)}) {
+    SCOPED_TRACE(step);
+    const bool eachItsOwn = step == 0;  // ReadWriteBytes: consecutive bytes
+    const int16_t stride = eachItsOwn ? 1 : step;
+    const uint16_t first = stride > 0 ? 0xFFFE : 200;
+    const auto at = [&](int i) { return uint16_t(first + i * stride); };
+    const auto before = [&](int i) { return Planes{uint8_t(c.before[0] ^ i), c.before[1], c.before[2], c.before[3]}; };
+    const auto cpu = [&](int i) { return eachItsOwn ? own[i] : c.cpu; };
+    const auto setRegisters = [&] {
+      OutPortWord(kGcIndexPort, uint16_t(c.mode << 8 | kGcMode));
+      OutPortWord(kGcIndexPort, uint16_t(c.rotate << 8 | kGcDataRotate));
+      OutPortWord(kGcIndexPort, uint16_t(c.setReset << 8 | kGcSetReset));
+      OutPortWord(kGcIndexPort, uint16_t(c.enableSetReset << 8 | kGcEnableSetReset));
+      OutPortWord(kGcIndexPort, uint16_t(c.bitMask << 8 | kGcBitMask));
+      OutPortWord(kSeqIndexPort, uint16_t(c.mapMask << 8 | kSeqMapMask));
+    };
+    // What single accesses leave.
+    ResetAdapter(AdapterFamily::Vga);
+    for (int i = 0; i < 3; ++i) SetPlanes(at(i), before(i));
+    setRegisters();
+    Planes single[3];
+    for (int i = 0; i < 3; ++i) {
+      ReadDisplay(at(i));
+      WriteDisplay(at(i), cpu(i));
+      single[i] = GetPlanes(at(i));
+    }
+    const uint32_t singleLatches = gAdapter.latches;
+    if (!eachItsOwn) {
+      EXPECT_EQ(single[0], c.after);
+    }
+    // The run.
+    ResetAdapter(AdapterFamily::Vga);
+    for (int i = 0; i < 3; ++i) SetPlanes(at(i), before(i));
+    setRegisters();
+    const AccessCounters counted = gAdapter.count;
+    if (eachItsOwn) {
+      ReadWriteBytes(first, 3, own);
+    } else {
+      ReadWriteRun(first, 3, step, c.cpu);
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(GetPlanes(at(i)), single[i]) << i;
+    EXPECT_EQ(gAdapter.latches, singleLatches);
+    EXPECT_EQ(gAdapter.count.reads - counted.reads, 3u);
+    EXPECT_EQ(gAdapter.count.writes - counted.writes, 3u);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Registers, WriteModeTest, ::testing::ValuesIn(kWriteCases),
                          [](const auto& info) {
                            std::string n = info.param.name;

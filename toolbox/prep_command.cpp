@@ -10,6 +10,9 @@
 
 namespace {
 
+// Far more than a picture of the largest size read (kLargestPicturePixels) takes in any format.
+constexpr uint64_t kLargestPictureFile = uint64_t(1) << 30;
+
 const std::string kUsageText = std::string(
     "usage: qvl prep IN OUT.BMP [options]\n\n"
     "Turns a PNG, JPEG, GIF (first frame), BMP or netpbm (PNM, PAM) picture into the 16-colour\n"
@@ -61,7 +64,7 @@ int RunPrepCommand(const QvlCall& call) {
   const std::string& in = files[0];
   const std::string& out = files[1];
   std::string reason;
-  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(in, reason);
+  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(in, reason, kLargestPictureFile);
   if (!bytes) return FileFailed(call, in, reason);
   DisplayImage image;
   if (!PrepPicture(call.host, *bytes, options, image, reason)) return FileFailed(call, in, reason);

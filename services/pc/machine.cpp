@@ -92,7 +92,11 @@ void StartMachine(const MachineProfile& machine) {
   gMachine = machine;
   ResetAdapter(machine.family);
   gAdapter.herculesStatusToggles = machine.herculesStatus;
-  std::memset(gMemory, 0, kMemorySize);
+  // The memory starts as the process's zero pages, never touched: it is cleared only after a
+  // machine has run in it (a second power-on in the same process).
+  static bool memoryUsed = false;
+  if (memoryUsed) std::memset(gMemory, 0, kMemorySize);
+  memoryUsed = true;
 
   // Equipment word: initial video mode 80x25 colour (bits 4-5 = 10b) or monochrome (11b);
   // 640 KiB of conventional memory; an empty keyboard buffer at 0040:001Eh.
