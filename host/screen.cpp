@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/png_writer.h"
+#include "host/terminal_text.h"
 #include "services/pc/adapter.h"
 #include "services/pc/memory.h"
 #include "services/pc/video_bios.h"
@@ -88,6 +89,6 @@ void TakeSnapshot(Snapshots& snapshots) {
                        error) &&
       !snapshots.failed) {
     snapshots.failed = true;
-    std::fprintf(stderr, "quorvel: screenshot not written: %s\n", error.c_str());
+    std::fprintf(stderr, "quorvel: screenshot not written: %s\n", TerminalText(error).c_str());
   }
 }

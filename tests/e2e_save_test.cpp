@@ -104,6 +104,18 @@ TEST(SaveRuns, ADiskThatFillsUpKeepsTheOldFile) {
     }
   }
   }
+  // The screenshots' folder named with a control sequence, on the full disk: the message about
+  // the failed screenshot shows the name harmless.
+  fs::create_directory(disk / "\x1b[2J");
+  LeaveFree(disk, 0);
+  const ts::RunResult shots = ts::RunQuorvel({"--headless", "--drive", disk.string(), "--snap-dir",
+                                              (disk / "\x1b[2J").string(), "--keys", "{Esc}", "PIC"}, dir.path);
+  EXPECT_EQ(shots.exitCode, 0) << ts::Describe(shots);
+  EXPECT_NE(shots.err.find("screenshot not written: " + disk.string() + "/\\x1b[2J/0001.png"), std::string::npos)
+      << shots.err;
+  EXPECT_EQ(shots.err.find('\x1b'), std::string::npos);
+  fs::remove(disk / "FILLER");
+
   const ts::RunResult r = ts::RunQuorvel(args, dir.path);
   EXPECT_EQ(r.exitCode, 0) << ts::Describe(r);
   EXPECT_EQ(ts::ReadBytes(disk / "PIC.QVL"), MadeFile(bitmap));
