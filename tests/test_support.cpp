@@ -232,6 +232,13 @@ std::string Describe(const RunResult& r) {
   return s.str();
 }
 
+IndexedImage RandomImage(uint32_t width, uint32_t height, unsigned seed) {
+  IndexedImage image{width, height, {}};
+  std::mt19937 random(seed);
+  for (size_t i = 0; i < size_t(width) * height; ++i) image.pixels.push_back(uint8_t(random() % 16));
+  return image;
+}
+
 // ---- Files ----
 
 std::vector<uint8_t> ReadBytes(const fs::path& file) {

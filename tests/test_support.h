@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/get_put_array.h"
+
 namespace test_support {
 
 namespace fs = std::filesystem;
@@ -95,6 +97,8 @@ bool ReadIndexedPng(const fs::path& file, Screenshot& shot, std::string* error =
 std::vector<fs::path> Snapshots(const fs::path& snapDir);
 
 // ---- Pictures and bitmaps made by real tools ----
+// Colour numbers 0 to 15 drawn at random (the same for the same seed).
+IndexedImage RandomImage(uint32_t width, uint32_t height, unsigned seed);
 struct Rgb {
   uint8_t r, g, b;
   bool operator==(const Rgb&) const = default;

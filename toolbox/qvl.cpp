@@ -1,6 +1,7 @@
 #include "toolbox/qvl.h"
 
 #include "toolbox/qvl_commands.h"
+#include "toolbox/qvl_support.h"
 
 #include <string>
 #include <vector>
@@ -53,8 +54,7 @@ int RunQvl(std::span<const std::string_view> args, const ToolboxHost& host, std:
     }
     return c.run(QvlCall{rest, host, out, err});
   }
-  std::string name(args[0]);
-  std::fprintf(err, "qvl: unknown command '%s'\n\n", name.c_str());
+  std::fprintf(err, "qvl: unknown command '%s'\n\n", Printable(args[0]).c_str());
   PrintOverview(err);
   return kQvlBadUsage;
 }

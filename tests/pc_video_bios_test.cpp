@@ -588,7 +588,7 @@ TEST_F(VideoBios, FloodFillOfABoundedRegion) {
   EXPECT_EQ(gAdapter.count.writes, writes);
 }
 
-TEST_F(VideoBios, StartMachineState) {
+TEST_F(VideoBios, PowerOnState) {
   ASSERT_EQ(SetDisplayMode(kMode640x480), ErrorCode::None);
   PokeByte(0x5000, 0, 0x77);
   host_.modeChanges.clear();
