@@ -131,8 +131,9 @@ TEST(HostileRuns, TooLittleMemory) {
   ts::ScratchDir dir("hostile-memory");
   std::string error;
   ASSERT_TRUE(ts::MakeStandard4BitBmp(dir / "PIC.BMP", ts::PatternPicture(200, 100), &error)) << error;
+  // A long key script (never pressed past its Esc) makes the options' parse itself need memory.
   const std::vector<std::string> args = {"--headless", "--snap-dir", (dir / "snaps").string(), "--keys",
-                                         "{Enter}{Esc}", "PIC"};
+                                         "{Enter}{Esc}" + std::string(120000, 'x'), "PIC"};
   ts::RunSetup setup;
   setup.workDir = dir.path;
   const auto run = [&](uint64_t limit) {

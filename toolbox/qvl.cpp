@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "toolbox/prep_command.h"
+
 namespace {
 
 void PrintOverview(std::FILE* to) {
@@ -28,6 +30,7 @@ bool WantsHelp(std::span<const std::string_view> args) {
 
 std::span<const QvlCommand> QvlCommands() {
   static const std::vector<QvlCommand> kCommands = {
+      {"prep", kPrepSummary, kPrepUsage, RunPrepCommand},
       {"make", "bitmaps into image files, exactly as the converter makes them", kMakeUsage, RunMake},
       {"info", "what an image file holds: header, size, DIM line, the screens it fits", kInfoUsage, RunInfo},
       {"png", "an image file's picture as an indexed PNG", kPngUsage, RunPng},

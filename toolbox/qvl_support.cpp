@@ -58,6 +58,12 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const fs::path& file, std::str
     error = "is a folder";
     return std::nullopt;
   }
+  // A device or a pipe could be endless.
+  const fs::file_status status = fs::status(file, ec);
+  if (!ec && !fs::is_regular_file(status)) {
+    error = "is not a regular file";
+    return std::nullopt;
+  }
   const uintmax_t size = fs::file_size(file, ec);
   if (!ec && size > maxBytes) {
     error = std::to_string(size) + " bytes, more than " + std::to_string(maxBytes) + " (not read)";

@@ -122,7 +122,7 @@ void SetMode(uint8_t requested, bool tellHost) {
     SetGraphicsRegister(kGcMode, info->graphics ? kModeWrite0 : kModeOddEven);
     SetGraphicsRegister(kGcMisc, info->graphics ? kMiscGraphicsA000 : kMiscTextB800);
     if (info->graphics && !keepMemory)
-      for (uint32_t offset = 0; offset < 0x10000; ++offset) WriteDisplay(uint16_t(offset), 0);
+      WriteRun(0, 0x10000, 0);
     SetGraphicsRegister(kGcMode, kModeWrite0);
 
     for (uint8_t i = 0; i < 16; ++i) WriteAttributeRegister(i, kEgaPalette[i]);
