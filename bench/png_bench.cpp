@@ -1,6 +1,6 @@
 // The screenshots' PNG compression, measured on the program's own screens: the three a headless
-// conversion of the bundled sample writes (the preview, the view of the made file, the last
-// graphics screen before the end). Each iteration writes all three files. The program's writer
+// conversion writes (the preview, the view of the made file, the last graphics screen before
+// the end), of the bundled sample and of a busy 312x259 bitmap. Each iteration writes all three files. The program's writer
 // (libpng) with zlib levels 1 to 3, its default level 6, the default and the run-length
 // strategy, bit depth 8 or 4; beside it, where the build found them, libspng and libdeflate
 // (the PNG chunks around libdeflate's zlib stream written here). The "bytes" counter is the three
@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/converter_state.h"
 #include "app/program.h"
 #include "host/headless_host.h"
 #include "host/key_script.h"
@@ -58,8 +60,8 @@ struct CapturingHost : HeadlessHost {
     screens.push_back(std::move(s));
   }
   void WaitBegins() override { Capture(); }
-  void DisplayModeChanging(uint8_t fromMode, uint8_t) override {
-    if (fromMode != 0) Capture();
+  void DisplayModeChanging(uint8_t fromMode, uint8_t toMode) override {
+    if (fromMode != toMode) Capture();
   }
 };
 
@@ -76,40 +78,72 @@ const fs::path& Folder() {
   return scratch.path;
 }
 
-const std::vector<Screen>& SampleScreens() {
-  static const std::vector<Screen> screens = [] {
+// A 312x259 4-bit bitmap of smooth bands crossing at every angle, as busy as a photograph
+// reduced to 16 colours: the preview the screenshots of a real picture show.
+void WriteBusyBitmap(const fs::path& file) {
+  constexpr int kWidth = 312, kHeight = 259, kRowBytes = kWidth / 2;
+  std::vector<uint8_t> b(118 + size_t(kRowBytes) * kHeight, 0);
+  const auto le32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  le32(2, uint32_t(b.size()));
+  le32(10, 118);
+  le32(14, 40);
+  le32(18, kWidth);
+  le32(22, kHeight);
+  b[26] = 1, b[28] = 4;
+  for (int n = 0; n < 16; ++n) b[size_t(54 + 4 * n)] = b[size_t(55 + 4 * n)] = b[size_t(56 + 4 * n)] = uint8_t(n * 17);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const int colour = ((x * x + 3 * y * y) / 97 + x * y / 53) & 15;
+      b[size_t(118 + y * kRowBytes + x / 2)] |= uint8_t(x % 2 ? colour : colour << 4);
+    }
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+// The screens of a headless conversion of NAME.BMP (Enter, then Esc) in the bench's folder.
+std::vector<Screen> ScreensOf(const std::string& name) {
+  CapturingHost host;
+  std::string error;
+  ParseKeyScript("{Enter}{Esc}", host.script, error);
+  Host* saved = gHost;
+  gHost = &host;
+  PowerOn(*FindMachine("vga"));
+  ResetConverterState();
+  SetDriveFolder(Folder());
+  SetCommandLine(name);
+  try {
+    RunConverter();
+  } catch (const ProgramEnd&) {
+  }
+  static QuietHost quiet;
+  gHost = saved ? saved : &quiet;
+  return host.screens;
+}
+
+// 0: the bundled sample (150x100, mostly the program's own flat screen); 1: the busy bitmap.
+const std::vector<Screen>& Screens(int64_t which) {
+  static const std::vector<Screen> sample = [] {
     fs::copy_file(fs::path(QUORVEL_SOURCE_DIR) / "sample" / "SAMPLE.BMP", Folder() / "SAMPLE.BMP",
                   fs::copy_options::overwrite_existing);
-    CapturingHost host;
-    std::string error;
-    ParseKeyScript("{Enter}{Esc}", host.script, error);
-    Host* saved = gHost;
-    gHost = &host;
-    PowerOn(*FindMachine("vga"));
-    SetDriveFolder(Folder());
-    SetCommandLine("SAMPLE");
-    try {
-      RunConverter();
-    } catch (const ProgramEnd&) {
-    }
-    static QuietHost quiet;
-    gHost = saved ? saved : &quiet;
-    return host.screens;
+    return ScreensOf("SAMPLE");
   }();
-  return screens;
+  static const std::vector<Screen> busy = [] {
+    WriteBusyBitmap(Folder() / "BUSY.BMP");
+    return ScreensOf("BUSY");
+  }();
+  return which ? busy : sample;
 }
 
 std::string FileName(size_t i) { return (Folder() / ("shot" + std::to_string(i) + ".png")).string(); }
 
-void Report(benchmark::State& state, size_t bytes) {
-  state.counters["bytes"] = double(bytes);
-  state.counters["screens"] = double(SampleScreens().size());
-}
-
-size_t WrittenBytes() {
+void Report(benchmark::State& state, const std::vector<Screen>& screens) {
   size_t bytes = 0;
-  for (size_t i = 0; i < SampleScreens().size(); ++i) bytes += size_t(fs::file_size(FileName(i)));
-  return bytes;
+  for (size_t i = 0; i < screens.size(); ++i) bytes += size_t(fs::file_size(FileName(i)));
+  state.counters["bytes"] = double(bytes);
+  state.counters["screens"] = double(screens.size());
+  state.SetLabel(state.range(3) ? "busy 312x259" : "sample");
 }
 
 void WithLibpng(benchmark::State& state) {
@@ -117,7 +151,7 @@ void WithLibpng(benchmark::State& state) {
   how.level = int(state.range(0));
   how.strategy = state.range(1) ? PngCompression::Strategy::RunLength : PngCompression::Strategy::Default;
   how.packSmallPalettes = state.range(2) == 4;
-  const auto& screens = SampleScreens();
+  const auto& screens = Screens(state.range(3));
   std::string error;
   for (auto _ : state) {
     for (size_t i = 0; i < screens.size(); ++i) {
@@ -126,15 +160,15 @@ void WithLibpng(benchmark::State& state) {
         state.SkipWithError(error.c_str());
     }
   }
-  Report(state, WrittenBytes());
+  Report(state, screens);
 }
 // level, run-length strategy (1) or the default (0), bit depth
 BENCHMARK(WithLibpng)
-    ->ArgNames({"level", "rle", "depth"})
-    ->Args({6, 0, 8})  // the writer's settings before it was measured
-    ->Args({1, 0, 8})->Args({2, 0, 8})->Args({3, 0, 8})
-    ->Args({1, 0, 4})->Args({2, 0, 4})->Args({3, 0, 4})
-    ->Args({1, 1, 8})->Args({1, 1, 4})  // the writer's default
+    ->ArgNames({"level", "rle", "depth", "busy"})
+    ->Args({6, 0, 8, 0})->Args({6, 0, 8, 1})  // the writer's settings before it was measured
+    ->Args({1, 0, 8, 0})->Args({1, 0, 8, 1})->Args({2, 0, 8, 0})->Args({2, 0, 8, 1})->Args({3, 0, 8, 0})->Args({3, 0, 8, 1})
+    ->Args({1, 0, 4, 0})->Args({1, 0, 4, 1})->Args({2, 0, 4, 0})->Args({2, 0, 4, 1})->Args({3, 0, 4, 0})->Args({3, 0, 4, 1})
+    ->Args({1, 1, 8, 0})->Args({1, 1, 8, 1})->Args({1, 1, 4, 0})->Args({1, 1, 4, 1})  // the writer's default
     ->Unit(benchmark::kMicrosecond);
 
 std::vector<uint8_t> Packed(const Screen& s) {
@@ -153,7 +187,7 @@ bool WriteFile(const std::string& name, const void* data, size_t size) {
 #ifdef QUORVEL_BENCH_LIBSPNG
 void WithLibspng(benchmark::State& state) {
   const int level = int(state.range(0)), depth = int(state.range(2));
-  const auto& screens = SampleScreens();
+  const auto& screens = Screens(state.range(3));
   for (auto _ : state) {
     for (size_t i = 0; i < screens.size(); ++i) {
       const Screen& s = screens[i];
@@ -179,11 +213,11 @@ void WithLibspng(benchmark::State& state) {
       spng_ctx_free(ctx);
     }
   }
-  Report(state, WrittenBytes());
+  Report(state, screens);
 }
 BENCHMARK(WithLibspng)
-    ->ArgNames({"level", "rle", "depth"})
-    ->Args({1, 0, 8})->Args({1, 0, 4})->Args({2, 0, 4})->Args({1, 1, 4})
+    ->ArgNames({"level", "rle", "depth", "busy"})
+    ->Args({1, 0, 8, 0})->Args({1, 0, 8, 1})->Args({1, 0, 4, 0})->Args({1, 0, 4, 1})->Args({2, 0, 4, 0})->Args({2, 0, 4, 1})->Args({1, 1, 4, 0})->Args({1, 1, 4, 1})
     ->Unit(benchmark::kMicrosecond);
 #endif
 
@@ -200,7 +234,7 @@ void PutChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, 
 void WithLibdeflate(benchmark::State& state) {
   const int level = int(state.range(0)), depth = int(state.range(2));
   libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
-  const auto& screens = SampleScreens();
+  const auto& screens = Screens(state.range(3));
   for (auto _ : state) {
     for (size_t i = 0; i < screens.size(); ++i) {
       const Screen& s = screens[i];
@@ -225,11 +259,11 @@ void WithLibdeflate(benchmark::State& state) {
     }
   }
   libdeflate_free_compressor(compressor);
-  Report(state, WrittenBytes());
+  Report(state, screens);
 }
 BENCHMARK(WithLibdeflate)
-    ->ArgNames({"level", "rle", "depth"})
-    ->Args({1, 0, 8})->Args({1, 0, 4})->Args({2, 0, 4})->Args({3, 0, 4})
+    ->ArgNames({"level", "rle", "depth", "busy"})
+    ->Args({1, 0, 8, 0})->Args({1, 0, 8, 1})->Args({1, 0, 4, 0})->Args({1, 0, 4, 1})->Args({2, 0, 4, 0})->Args({2, 0, 4, 1})->Args({3, 0, 4, 0})->Args({3, 0, 4, 1})
     ->Unit(benchmark::kMicrosecond);
 #endif
 

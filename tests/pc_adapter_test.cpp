@@ -116,6 +116,40 @@ TEST_P(WriteModeTest, RunOfReadThenWriteActsAsSingleAccesses) {
   }
 }
 
+// Writes alone as a run: every byte takes what the single write leaves, with the latches of the
+// last read before the run, which stay.
+TEST_P(WriteModeTest, RunOfWritesActsAsSingleWrites) {
+  const WriteCase& c = GetParam();
+  Planes single[3];
+  for (const bool asRun : {false, true}) {
+    ResetAdapter(AdapterFamily::Vga);
+    SetPlanes(100, c.before);
+    for (int i = 0; i < 3; ++i) SetPlanes(uint16_t(0xFFFF + i), {0x0F, uint8_t(0x30 + i), 0xC3, 0x99});
+    OutPortWord(kGcIndexPort, uint16_t(c.mode << 8 | kGcMode));
+    OutPortWord(kGcIndexPort, uint16_t(c.rotate << 8 | kGcDataRotate));
+    OutPortWord(kGcIndexPort, uint16_t(c.setReset << 8 | kGcSetReset));
+    OutPortWord(kGcIndexPort, uint16_t(c.enableSetReset << 8 | kGcEnableSetReset));
+    OutPortWord(kGcIndexPort, uint16_t(c.bitMask << 8 | kGcBitMask));
+    OutPortWord(kSeqIndexPort, uint16_t(c.mapMask << 8 | kSeqMapMask));
+    ReadDisplay(100);
+    const uint64_t writes = gAdapter.count.writes;
+    if (asRun) {
+      WriteRun(0xFFFF, 3, c.cpu);
+    } else {
+      for (int i = 0; i < 3; ++i) WriteDisplay(uint16_t(0xFFFF + i), c.cpu);
+    }
+    EXPECT_EQ(gAdapter.count.writes - writes, 3u);
+    EXPECT_EQ(gAdapter.latches, uint32_t(c.before[0] | c.before[1] << 8 | c.before[2] << 16 | c.before[3] << 24));
+    for (int i = 0; i < 3; ++i) {
+      if (asRun) {
+        EXPECT_EQ(GetPlanes(uint16_t(0xFFFF + i)), single[i]) << i;
+      } else {
+        single[i] = GetPlanes(uint16_t(0xFFFF + i));
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Registers, WriteModeTest, ::testing::ValuesIn(kWriteCases),
                          [](const auto& info) {
                            std::string n = info.param.name;

@@ -139,11 +139,10 @@ extern Adapter gAdapter;
 void ResetAdapter(AdapterFamily family);
 
 // Plane bytes 00h or FFh from the four bits of a colour.
-constexpr uint32_t ExpandColour(uint8_t colour) {
-  // Bit p of the colour moved to bit 8p (the shifted copies of 4 bits never overlap), then
-  // each such bit widened to its byte.
-  return ((uint32_t(colour & 0x0F) * 0x00204081u) & 0x01010101u) * 0xFFu;
-}
+inline constexpr uint32_t kExpandedColours[16] = {
+    0x00000000, 0x000000FF, 0x0000FF00, 0x0000FFFF, 0x00FF0000, 0x00FF00FF, 0x00FFFF00, 0x00FFFFFF,
+    0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFF00FFFF, 0xFFFF0000, 0xFFFF00FF, 0xFFFFFF00, 0xFFFFFFFF};
+constexpr uint32_t ExpandColour(uint8_t colour) { return kExpandedColours[colour & 0x0F]; }
 
 constexpr uint32_t Replicate(uint8_t byte) { return uint32_t(byte) * 0x01010101u; }
 
@@ -272,12 +271,16 @@ inline void ReadRun(uint16_t offset, int32_t count, uint8_t* out) {
   const uint32_t compareXor = p.compareXor, dontCare = p.dontCare;
   const uint8_t shift = p.readPlaneShift;
   const bool mode1 = p.readMode1;
+  const uint32_t* const cell = a.cell;
   uint32_t latches = a.latches;
-  for (int32_t i = 0; i < count; ++i, offset = uint16_t(offset + 1)) {
-    latches = a.cell[offset];
-    if (!mode1) {
+  if (!mode1) {
+    for (int32_t i = 0; i < count; ++i, offset = uint16_t(offset + 1)) {
+      latches = cell[offset];
       out[i] = uint8_t(latches >> shift);
-    } else {
+    }
+  } else {
+    for (int32_t i = 0; i < count; ++i, offset = uint16_t(offset + 1)) {
+      latches = cell[offset];
       const uint32_t differ = (latches ^ compareXor) & dontCare;
       out[i] = uint8_t(~(differ | differ >> 8 | differ >> 16 | differ >> 24));
     }
@@ -348,6 +351,14 @@ inline void ReadWriteRun(uint16_t offset, int32_t count, int16_t step, uint8_t c
   uint32_t* const cell = a.cell;
   uint32_t latches = a.latches;
   const auto run = [&](auto combine) {
+    if (step == 1 && uint32_t(offset) + uint32_t(count) <= 0x10000u) {
+      uint32_t* const bytes = cell + offset;  // no wrap: one stretch of display memory
+      for (int32_t i = 0; i < count; ++i) {
+        latches = bytes[i];
+        bytes[i] = combine(latches);
+      }
+      return;
+    }
     for (int32_t n = count; n > 0; --n, offset = uint16_t(offset + step)) {
       latches = cell[offset];
       cell[offset] = combine(latches);
@@ -364,6 +375,22 @@ inline void ReadWriteRun(uint16_t offset, int32_t count, int16_t step, uint8_t c
   a.count.writes += uint64_t(count);
 }
 
+// `count` CPU writes of `cpu` (no reads: the latches stay) to the bytes from `offset` on, as a
+// CPU's string store makes them; each byte takes the same write result through the map mask.
+inline void WriteRun(uint16_t offset, int32_t count, uint8_t cpu) {
+  if (count <= 0) return;
+  Adapter& a = gAdapter;
+  const uint32_t result = WriteResult(a.path, a.latches, cpu), mapMask = a.path.mapMask;
+  if (uint32_t(offset) + uint32_t(count) <= 0x10000u) {
+    uint32_t* const bytes = a.cell + offset;  // no wrap: one stretch of display memory
+    for (int32_t i = 0; i < count; ++i) bytes[i] = (result & mapMask) | (bytes[i] & ~mapMask);
+  } else {
+    for (int32_t n = count; n > 0; --n, offset = uint16_t(offset + 1))
+      a.cell[offset] = (result & mapMask) | (a.cell[offset] & ~mapMask);
+  }
+  a.count.writes += uint64_t(count);
+}
+
 // As ReadWriteRun over the bytes from `offset` on, each written with its own CPU byte cpu[i].
 inline void ReadWriteBytes(uint16_t offset, int32_t count, const uint8_t* cpu) {
   if (count <= 0) return;
@@ -375,11 +402,18 @@ inline void ReadWriteBytes(uint16_t offset, int32_t count, const uint8_t* cpu) {
     // leaves alone, through the bit mask and the map mask.
     const uint32_t mask = p.bitMask & p.mapMask, fromCpu = ~p.enableSetReset & mask;
     const uint32_t fromSetReset = p.setResetPlanes & p.enableSetReset & mask;
-    for (int32_t i = 0; i < count; ++i, offset = uint16_t(offset + 1)) {
-      const uint8_t c = cpu[i];
-      const uint8_t rotated = p.rotate ? uint8_t(c >> p.rotate | c << (8 - p.rotate)) : c;
-      latches = a.cell[offset];
-      a.cell[offset] = (latches & ~mask) | (Replicate(rotated) & fromCpu) | fromSetReset;
+    const int r = p.rotate;
+    const auto write = [&](uint32_t& byte, uint8_t c) {
+      // The rotate count is the same for the whole run, most often 0.
+      const uint8_t rotated = r == 0 ? c : uint8_t(c >> r | c << (8 - r));
+      latches = byte;
+      byte = (latches & ~mask) | (Replicate(rotated) & fromCpu) | fromSetReset;
+    };
+    if (uint32_t(offset) + uint32_t(count) <= 0x10000u) {
+      uint32_t* const bytes = a.cell + offset;  // no wrap: one stretch of display memory
+      for (int32_t i = 0; i < count; ++i) write(bytes[i], cpu[i]);
+    } else {
+      for (int32_t i = 0; i < count; ++i, offset = uint16_t(offset + 1)) write(a.cell[offset], cpu[i]);
     }
   } else {
     for (int32_t i = 0; i < count; ++i, offset = uint16_t(offset + 1)) {
