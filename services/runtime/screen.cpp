@@ -29,34 +29,24 @@ ErrorCode SetDisplayMode(uint8_t mode) {
   const bool shown = mode == kTextMode || (mode == kMode640x480 && m.shows640x480) ||
                      (mode == kMode640x350 && m.shows640x350);
   if (!shown) return ErrorCode::IllegalFunctionCall;
-  Registers r;
-  r.ax = mode;
+  Registers r{.ax = mode};
   VideoBiosInt10(r);
   if (mode == kMode640x480) {
-    r = {};
-    r.ax = 0x1010;
-    r.bx = 16;  // the border's DAC entry: black
+    r = {.ax = 0x1010,
+         .bx = 16};  // the border's DAC entry: black
     VideoBiosInt10(r);
     for (uint8_t i = 0; i < 16; ++i) PokeByte(kSwitchTableSegment, i, i);
     PokeByte(kSwitchTableSegment, 16, 16);
-    r = {};
-    r.ax = 0x1002;
-    r.es = kSwitchTableSegment;
+    r = {.ax = 0x1002, .es = kSwitchTableSegment};
     VideoBiosInt10(r);
     for (int i = 0; i < 16; ++i)
       for (int c = 0; c < 3; ++c) PokeByte(kSwitchTableSegment, uint16_t(3 * i + c), kVgaDac[i][c]);
-    r = {};
-    r.ax = 0x1012;
-    r.bx = 0;
-    r.cx = 16;
-    r.es = kSwitchTableSegment;
+    r = {.ax = 0x1012, .bx = 0, .cx = 16, .es = kSwitchTableSegment};
     VideoBiosInt10(r);
   } else if (mode == kMode640x350) {
     for (uint8_t i = 0; i < 16; ++i) PokeByte(kSwitchTableSegment, i, kEgaPalette[i]);
     PokeByte(kSwitchTableSegment, 16, 0);
-    r = {};
-    r.ax = 0x1002;
-    r.es = kSwitchTableSegment;
+    r = {.ax = 0x1002, .es = kSwitchTableSegment};
     VideoBiosInt10(r);
   }
   BiosSetCursor(0, 0);
