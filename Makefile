@@ -20,7 +20,9 @@ build-sanitize: deps
 	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCH=OFF >/dev/null
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 
-run: build
+run: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target quorvel
 	bash scripts/run-sample $(BUILD)/quorvel
 
 test: build build-sanitize
@@ -39,8 +41,10 @@ fuzz:
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
 	bash fuzz/run-fuzzers $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
+# The primitive benchmarks, then the end-to-end table against the floor and ImageMagick.
 bench: build
 	$(BUILD)/quorvel_bench
+	python3 bench/end-to-end $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)

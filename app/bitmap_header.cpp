@@ -38,17 +38,17 @@ int16_t ReadField(int32_t position) {
 }  // namespace
 
 void CheckBitmapHeader() {
-  if (ReadField(1) != kBitmapSignature)
+  if (ReadField(kSignatureField) != kBitmapSignature)
     Refuse("", "NOT a MS BitMaP Image Filename", "Only the .BMP format will convert.");
-  gState.PixelDataOffset = ReadField(11);
+  gState.PixelDataOffset = ReadField(kPixelDataOffsetField);
   if (gState.PixelDataOffset == kSixteenColourOffset) return;
   Refuse(gState.SourceName, " Is NOT in 16 Color, 1 Plane format.", "This program will not make a conversion.");
 }
 
 void ComputeLayout() {
   ConverterState& s = gState;
-  s.SourceHeight = ReadField(23);
-  s.SourceWidth = ReadField(19);
+  s.SourceHeight = ReadField(kHeightField);
+  s.SourceWidth = ReadField(kWidthField);
 
   const int16_t r = int16_t(s.SourceWidth % 8);  // takes the sign of the width
   s.PaddedWidth = r <= 0 ? s.SourceWidth : int16_t(s.SourceWidth - r + 8);
@@ -78,7 +78,7 @@ void ComputeLayout() {
   if (s.SourceWidth > kWidestSource)
     Refuse(s.SourceName, " Is TOO WIDE to process.", "This program will not make a conversion.");
 
-  if (s.DisplayKind == 8) {
+  if (s.DisplayKind == kDisplayVga) {
     s.InfoRow = int16_t(s.ImageTop / 16);
     s.PanelTop = int16_t(s.ImageTop - 31);
     s.InfoBoxRow = 14;

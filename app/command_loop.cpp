@@ -31,15 +31,15 @@ void DrawPromptBox(std::string_view line24, uint16_t colours) {
   DrawBox(kPromptLeft, top, kPromptRight, int16_t(top + kPromptHeight), kBoxFrame);
 }
 
-// Steps 1 to 5: the prompt box, and the exists box while the file that existed is unseen.
+// The prompt box, and the exists box while the file that existed is unseen.
 void DrawPrompt() {
-  if (gState.OutputState < 1) {
+  if (gState.OutputState == kOutputAbsent) {
     DrawPromptBox("Press:  ENTER to Make " + gState.OutputName, kPromptColours);
   } else {
     DrawPromptBox("Press:  ENTER to Re-Make " + gState.OutputName, kPromptColours);
     gState.Remade = 1;
   }
-  if (gState.OutputState == 3) {
+  if (gState.OutputState == kOutputExisted) {
     const int16_t panel = gState.PanelTop;
     FillBox(kExistsLeft, panel, kExistsRight, int16_t(panel + kExistsHeight), kBoxFill);
     DrawBox(kExistsLeft, panel, kExistsRight, int16_t(panel + kExistsHeight), kBoxFrame);
@@ -48,13 +48,13 @@ void DrawPrompt() {
   }
 }
 
-// Step 6: leading spaces and then one more key text (or the empty one) are thrown away.
+// Before each key is awaited: leading spaces, then one more key text (or none), thrown away.
 void DiscardPendingKey() {
   while (PollKey() == " ") {
   }
 }
 
-// Step 7: the keyboard polled without pause until a key comes.
+// The keyboard polled without pause until a key comes.
 std::string WaitForKey() {
   for (;;) {
     std::string key = PollKey();
@@ -74,15 +74,15 @@ void CopyPreview() {
 
 }  // namespace
 
-void DeriveOutputName() {
+void DeriveOutputNameAndRunCommandLoop() {
   const std::string& source = gState.SourceName;
   gState.OutputName = source.substr(0, source.size() >= 4 ? source.size() - 4 : 0) + ".QVL";
-  gState.OutputState = 0;
+  gState.OutputState = kOutputAbsent;
   OpenBinary(gState.OutputName, kOutputFile);
   const int32_t length = FileLength(kOutputFile);
   CloseFile(kOutputFile);
   if (length != 0) {
-    gState.OutputState = 3;
+    gState.OutputState = kOutputExisted;
   } else {
     DeleteFile(gState.OutputName);  // the test leaves no empty file behind
   }
@@ -109,7 +109,7 @@ void CommandLoop() {
           MakeImageFile();
           passDone = true;
         }
-      } else if ((key == "V" || key == "v") && gState.OutputState == 3) {
+      } else if ((key == "V" || key == "v") && gState.OutputState == kOutputExisted) {
         ViewImageFile();
         passDone = true;
       }

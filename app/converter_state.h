@@ -1,4 +1,4 @@
-// The converter's one global record, and the steps of its main sequence. Integers are signed
+// The converter's one global record, and the stages of its main sequence. Integers are signed
 // and keep their stated widths: 16-bit fields wrap and compare as 16-bit values.
 #pragma once
 
@@ -7,10 +7,18 @@
 
 #include "services/runtime/image_array.h"
 
+// The display the program chose (DisplayKind).
+constexpr int16_t kDisplayEga = 5;  // 640x350, EGA colour
+constexpr int16_t kDisplayVga = 8;  // 640x480, VGA colour
+// What the program knows of the image file (OutputState).
+constexpr int16_t kOutputAbsent = 0;   // no image file of that name
+constexpr int16_t kOutputMade = 1;     // made or viewed in this run
+constexpr int16_t kOutputExisted = 3;  // there before the run and not yet viewed
+
 struct ConverterState {
   std::string SourceName;      // base name + ".BMP"
   std::string OutputName;      // base name + ".QVL"
-  int16_t DisplayKind = 0;     // 8: 640x480 (VGA colour), 5: 640x350 (EGA colour)
+  int16_t DisplayKind = 0;     // kDisplayVga or kDisplayEga once chosen
   int16_t PixelDataOffset = 0; // low half of the bitmap's pixel data offset
   int16_t SourceWidth = 0;
   int16_t SourceHeight = 0;
@@ -24,7 +32,7 @@ struct ConverterState {
   int32_t DataPosition = 0;    // 1-based file position of the block being decoded
   int32_t ArrayBytes = 0;      // bytes of the image array of the preview rectangle
   int32_t ArrayLength = 0;     // ArrayBytes folded into the 16-bit range
-  int16_t OutputState = 0;     // 0 no image file, 3 it existed, 1 made or viewed
+  int16_t OutputState = 0;     // kOutputAbsent, kOutputExisted or kOutputMade
   int16_t Remade = 0;
   int16_t BackgroundSaved = 0;
   ImageArray BackgroundArray;  // 3875 elements once allocated
@@ -43,7 +51,9 @@ void SelectDisplay();
 void ChooseSourceName();
 void OpenSourceFile();
 void PrepareScreen();
-// Bitmap header check and screen layout.
+// Bitmap header check and screen layout. The header's 16-bit fields read, at their 1-based
+// positions in the file:
+constexpr int32_t kSignatureField = 1, kPixelDataOffsetField = 11, kWidthField = 19, kHeightField = 23;
 void CheckBitmapHeader();
 void ComputeLayout();
 void ComputeArraySize();
@@ -51,8 +61,8 @@ void ComputeArraySize();
 void DrawPreview();
 // Title banner.
 void DrawBanner();
-// Command loop.
-void DeriveOutputName();
+// The output name and its existence test, then the command loop, which only ends the program.
+[[noreturn]] void DeriveOutputNameAndRunCommandLoop();
 [[noreturn]] void CommandLoop();
 // Making and viewing the image file.
 void MakeImageFile();
@@ -73,8 +83,9 @@ void ResetConverterState();
 constexpr int kBackgroundElements = 3875;
 constexpr int16_t kBackgroundLeft = 153, kBackgroundTop = 199, kBackgroundRight = 321, kBackgroundBottom = 286;
 
-// The working storage of DrawPreview (its block of pixel data), set aside at step 2 of the
-// main sequence and given back at step 13. A lack of memory ends the program with error 7.
+// The working storage of DrawPreview (its block of pixel data), set aside before the display
+// is chosen and given back once the preview is drawn. A lack of memory ends the program with
+// error 7.
 constexpr int kBlockBytes = 8192;
 void SetAsidePreviewStorage();
 void GiveBackPreviewStorage();

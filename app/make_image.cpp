@@ -41,6 +41,6 @@ void MakeImageFile() {
   gState.CaptureArray.assign(CaptureElements(), 0);
   CaptureImage(gState.ImageLeft, gState.ImageTop, gState.ImageRight, gState.ImageBottom, gState.CaptureArray);
   SaveImageFile(gState.OutputName, gState.CaptureArray, uint16_t(gState.ArrayBytes));
-  gState.OutputState = 1;
+  gState.OutputState = kOutputMade;
   ViewImageFile();
 }

@@ -35,12 +35,12 @@ void AllocateBackgroundArray() {
 void SelectDisplay() {
   const uint16_t flags = DetectDisplay();
   if (flags & kFlagEgaColour) {  // tested first: both bits set choose the 640x350 mode
-    gState.DisplayKind = 5;
+    gState.DisplayKind = kDisplayEga;
     Check(SetDisplayMode(kMode640x350));
     return;
   }
   if (flags & kFlagVgaColour) {
-    gState.DisplayKind = 8;
+    gState.DisplayKind = kDisplayVga;
     Check(SetDisplayMode(kMode640x480));
     return;
   }
@@ -101,19 +101,19 @@ void PrepareScreen() {
 }
 
 void RunConverter() {
-  ClearScreen();                // 1: still the text screen of the start
-  SetAsidePreviewStorage();     // 2
-  SelectDisplay();              // 3
-  AllocateBackgroundArray();    // 4
-  ChooseSourceName();           // 5
-  OpenSourceFile();             // 6
-  CheckBitmapHeader();          // 7
-  ComputeLayout();              // 8
+  ClearScreen();                // still the text screen of the start
+  SetAsidePreviewStorage();
+  SelectDisplay();
+  AllocateBackgroundArray();
+  ChooseSourceName();
+  OpenSourceFile();
+  CheckBitmapHeader();
+  ComputeLayout();
   ComputeArraySize();
-  PrepareScreen();              // 9
-  DrawBanner();                 // 10
-  DrawPreview();                // 11
-  CloseFile(kSourceFile);       // 12
-  GiveBackPreviewStorage();     // 13
-  DeriveOutputName();           // 14: the output name, its existence test, the command loop
+  PrepareScreen();
+  DrawBanner();
+  DrawPreview();
+  CloseFile(kSourceFile);
+  GiveBackPreviewStorage();
+  DeriveOutputNameAndRunCommandLoop();
 }

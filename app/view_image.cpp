@@ -29,7 +29,7 @@ struct ViewedImage {
 };
 
 ViewedImage ImageToView() {
-  if (gState.OutputState == 3) {
+  if (gState.OutputState == kOutputExisted) {
     const ImageFileInfo info = ReadImageFileInfo(gState.OutputName);
     return {info.width, info.height, info.length};
   }
@@ -67,12 +67,12 @@ void ViewImageFile() {
   // A picture too wide for any place on the screen is put at x -1, which the put refuses.
   PutImage(int16_t(x < 0 ? -1 : x), gState.ImageTop, gState.ViewArray);
 
-  if (gState.OutputState == 1) {
+  if (gState.OutputState == kOutputMade) {
     DrawTextOpaque(gState.InfoRow, 55, gState.Remade == 0 ? "Made and displayed" : "Re-Made and displayed",
                    kMadeColours);
     gState.Remade = 1;
   }
-  gState.OutputState = 1;
+  gState.OutputState = kOutputMade;
 
   FillBox(kInfoLeft, kInfoTop, kInfoRight, kInfoBottom, kBoxFill);
   DrawBox(kInfoLeft, kInfoTop, kInfoRight, kInfoBottom, kBoxFrame);

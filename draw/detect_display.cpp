@@ -18,8 +18,7 @@ constexpr int kHerculesReads = 32768;
 bool MonoCrtPort() { return PeekByte(kBiosDataSegment, kBiosCrtPort) == kMonoCrtPortLow; }
 
 Registers DisplayCombination() {
-  Registers r;
-  r.ax = 0x1A00;
+  Registers r{.ax = 0x1A00};
   VideoBiosInt10(r);
   return r;
 }
@@ -49,9 +48,7 @@ uint16_t DetectDisplay() {
     }
   }
 
-  r = {};
-  r.ax = 0x1200;
-  r.bx = kEgaInformation;
+  r = {.ax = 0x1200, .bx = kEgaInformation};
   VideoBiosInt10(r);
   if (r.bl() != kEgaInformation) {
     const bool switches67 = (r.cl() & 6) == 6;

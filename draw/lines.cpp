@@ -30,11 +30,6 @@ inline void WriteMasked(uint16_t offset, uint8_t mask) {
   WriteDisplay(offset, 0xFF);
 }
 
-inline void ReadWrite(uint16_t offset) {
-  ReadDisplay(offset);
-  WriteDisplay(offset, 0xFF);
-}
-
 // One pixel right: the mask rotates right; out of bit 0 it wraps to bit 7 of the next byte.
 inline bool StepRight(uint8_t& mask) {
   mask = uint8_t(mask >> 1 | mask << 7);
@@ -98,9 +93,10 @@ void HorizontalRun(Trace t) {
   WriteMasked(t.offset, first);
   if (n == 0) return;
   ++t.offset;
-  if (int32_t whole = n >> 3; whole > 0) {
+  if (const int32_t whole = n >> 3; whole > 0) {
     OutPortByte(kGcDataPort, kAllBits);
-    for (; whole > 0; --whole) ReadWrite(t.offset++);
+    ReadWriteRun(t.offset, whole, 1, 0xFF);
+    t.offset = uint16_t(t.offset + whole);
   }
   if (const int32_t last = n & 7; last != 0) WriteMasked(t.offset, uint8_t(0xFF00 >> last));
 }
@@ -108,10 +104,7 @@ void HorizontalRun(Trace t) {
 // Vertical run: the column's mask once, then one access per scan line.
 void VerticalRun(Trace t) {
   OutPortByte(kGcDataPort, t.mask);
-  for (int32_t n = t.count; n > 0; --n) {
-    ReadWrite(t.offset);
-    t.offset += uint16_t(t.lineStep);
-  }
+  ReadWriteRun(t.offset, t.count, t.lineStep, 0xFF);
 }
 
 using TraceRoutine = void (*)(Trace);

@@ -34,8 +34,13 @@ void HeadlessHost::TextScreenWrite(std::string_view bytes) { WriteTextScreen(byt
 void HeadlessHost::TextScreenClear() { ClearTextScreen(); }
 
 void HeadlessHost::GraphicsTextEcho(std::string_view bytes) {
-  const std::string text = TerminalTextFromPc(bytes, "\n");
+  const std::string text = TerminalTextFromPc(bytes);
   std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+void HeadlessHost::GraphicsTextLineEnd() {
+  std::fputc('\n', stderr);
   std::fflush(stderr);
 }
 

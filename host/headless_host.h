@@ -23,6 +23,7 @@ struct HeadlessHost : Host {
   void TextScreenWrite(std::string_view bytes) override;
   void TextScreenClear() override;
   void GraphicsTextEcho(std::string_view bytes) override;
+  void GraphicsTextLineEnd() override;
   bool ConsoleRedirected() override;
 };
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "services/pc/platform.h"
@@ -41,6 +42,8 @@ KeyEvent ExtendedKey(uint8_t scanCode);
 std::optional<uint8_t> Cp437FromUnicode(char32_t codePoint);
 // The Unicode code point a PC character shows.
 char32_t UnicodeFromCp437(uint8_t character);
+// A code point written as UTF-8 at the end of `out`.
+void AppendUtf8(std::string& out, char32_t c);
 
 // Decodes the UTF-8 sequence starting at text[pos]: its length in bytes, and the code point;
 // 0 when the bytes there are not well-formed UTF-8.

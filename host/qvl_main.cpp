@@ -1,5 +1,5 @@
-// The qvl program: the toolbox's commands with the host's PNG writer, its way of running
-// another program, and the converter found beside qvl itself.
+// The qvl program: the toolbox's commands with the host's PNG writer and bitmap decoder, its way
+// of running another program, and the converter found beside qvl itself.
 #include <unistd.h>
 
 #include <filesystem>
@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "host/bmp_decoder.h"
 #include "host/child_process.h"
 #include "host/png_writer.h"
 #include "toolbox/qvl.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < paletteSize; ++i) colours.push_back({palette[i].r, palette[i].g, palette[i].b});
     return WriteIndexedPng(file, width, height, pixels, colours.data(), paletteSize, error);
   };
+  host.decodeBmp = DecodeBmpWithSdl;
   host.runProgram = RunChildProcess;
   host.converterPath = ConverterBesideThisProgram();
   host.errIsTerminal = isatty(STDERR_FILENO) == 1;

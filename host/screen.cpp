@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/png_writer.h"
+#include "host/terminal_text.h"
 #include "services/pc/adapter.h"
 #include "services/pc/memory.h"
 #include "services/pc/video_bios.h"
@@ -71,7 +72,9 @@ void ScaleShownScreen(const ShownScreen& screen, int scale, uint32_t* out, int p
 
 void TakeSnapshot(Snapshots& snapshots) {
   if (snapshots.folder.empty() || ShownGraphicsHeight() == 0) return;
-  auto screen = std::make_unique<ShownScreen>();
+  // One screen to read into, made with the first screenshot and kept; every byte a screenshot
+  // shows is read from the planes, so nothing is cleared beforehand.
+  static const std::unique_ptr<ShownScreen> screen = std::make_unique_for_overwrite<ShownScreen>();
   ReadShownScreen(*screen);
   PngColour palette[16];
   for (int n = 0; n < 16; ++n) palette[n] = {screen->rgb[n][0], screen->rgb[n][1], screen->rgb[n][2]};
@@ -86,6 +89,6 @@ void TakeSnapshot(Snapshots& snapshots) {
                        error) &&
       !snapshots.failed) {
     snapshots.failed = true;
-    std::fprintf(stderr, "quorvel: screenshot not written: %s\n", error.c_str());
+    std::fprintf(stderr, "quorvel: screenshot not written: %s\n", TerminalText(error).c_str());
   }
 }

@@ -18,19 +18,6 @@ void AppendEscape(std::string& out, uint8_t byte) {
   out += kDigits[byte & 0x0F];
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | c >> 6);
-    out += char(0x80 | (c & 0x3F));
-  } else {  // every character of code page 437 lies in the Basic Multilingual Plane
-    out += char(0xE0 | c >> 12);
-    out += char(0x80 | (c >> 6 & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::string TerminalText(std::string_view text) {

@@ -1,6 +1,7 @@
 #include "host/window_host.h"
 
-#include <SDL.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "host/console_io.h"
 #include "host/pc_keys.h"
+#include "host/sdl_library.h"
 #include "services/pc/adapter.h"
 #include "services/pc/keyboard.h"
 #include "services/pc/video_bios.h"
@@ -88,21 +90,78 @@ uint64_t ScreenFingerprint() {
   return h;
 }
 
+// The audio library's own error printer (ALSA writes a line to standard error for each device
+// it cannot find): replaced by one that says nothing before SDL loads the library, so a machine
+// without a sound card keeps a silent bell and a clean terminal.
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAudioLibraryMessages() {
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (!alsa) return;
+  using SetHandler = int (*)(AlsaErrorHandler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(IgnoreAlsaError);
+  // The library stays loaded with its quiet handler: SDL's own load of it finds this one.
+}
+
+// While it lives, standard error goes nowhere: the display libraries SDL tries one after the
+// other print their own complaints (Wayland's client library without a runtime folder, for
+// one) where SDL's answer already says why no window opens.
+class QuietStandardError {
+ public:
+  QuietStandardError() : saved_(dup(STDERR_FILENO)) {
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ < 0 || nowhere < 0 || dup2(nowhere, STDERR_FILENO) < 0) Restore();
+    if (nowhere >= 0) close(nowhere);
+  }
+  ~QuietStandardError() { Restore(); }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+  int saved_;
+};
+
+// SDL's video drivers that show nothing on any screen.
+bool ShowsNothing(const char* driver) {
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+const SdlLibrary* sdl = nullptr;
+
 }  // namespace
 
 std::unique_ptr<WindowHost> OpenWindowHost(int scale, std::string& error) {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = SDL_GetError();
+  if (!sdl && !(sdl = LoadSdl(error))) return nullptr;
+  // The window's pixels go to the display through SDL's own window surface (shared memory on
+  // X11), never through an OpenGL context and its renderer threads.
+  sdl->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  int failed;
+  {
+    QuietStandardError quiet;
+    failed = sdl->Init(SDL_INIT_VIDEO);
+  }
+  if (failed != 0) {
+    error = sdl->GetError();
+    return nullptr;
+  }
+  if (ShowsNothing(sdl->GetCurrentVideoDriver())) {
+    error = std::string("no display: SDL's only video driver is ") + sdl->GetCurrentVideoDriver();
+    sdl->Quit();
     return nullptr;
   }
   auto host = std::make_unique<WindowHost>();
   scale = std::clamp(scale, 1, 8);
-  host->window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kShownWidth * scale,
-                                  kShownHeight * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-  if (host->window) host->renderer = SDL_CreateRenderer(host->window, -1, 0);
-  if (host->window && !host->renderer) host->renderer = SDL_CreateRenderer(host->window, -1, SDL_RENDERER_SOFTWARE);
-  if (!host->renderer) {
-    error = SDL_GetError();
+  host->window = sdl->CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kShownWidth * scale,
+                                   kShownHeight * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  if (!host->window) {
+    error = sdl->GetError();
     return nullptr;  // the destructor gives back what was made
   }
   host->start = host->lastPresent = host->waitStart = Clock::now();
@@ -110,11 +169,10 @@ std::unique_ptr<WindowHost> OpenWindowHost(int scale, std::string& error) {
 }
 
 WindowHost::~WindowHost() {
-  if (audioDevice) SDL_CloseAudioDevice(audioDevice);
-  if (texture) SDL_DestroyTexture(texture);
-  if (renderer) SDL_DestroyRenderer(renderer);
-  if (window) SDL_DestroyWindow(window);
-  SDL_Quit();
+  if (audioDevice) sdl->CloseAudioDevice(audioDevice);
+  if (picture) sdl->FreeSurface(picture);
+  if (window) sdl->DestroyWindow(window);
+  sdl->Quit();
 }
 
 uint32_t WindowHost::TimerTicks() {
@@ -123,32 +181,37 @@ uint32_t WindowHost::TimerTicks() {
   return uint32_t(uint64_t(elapsed) * kTimerHz / kTimerDivisor / 1000000u);
 }
 
+// When the tick count reaches `tick` (as TimerTicks counts them from the start).
+Clock::time_point WindowHost::TickTime(uint64_t tick) const {
+  return start + std::chrono::microseconds((tick * kTimerDivisor * 1000000u + kTimerHz - 1) / kTimerHz);
+}
+
 void WindowHost::Present(bool force) {
   if (!shown) return;
-  const uint64_t fingerprint = ScreenFingerprint();
-  int width = 0, height = 0;
-  SDL_GetRendererOutputSize(renderer, &width, &height);
+  SDL_Surface* surface = sdl->GetWindowSurface(window);
+  if (!surface) return;
+  const int width = surface->w, height = surface->h;
   const int scale = std::max(1, std::min(width / kShownWidth, height / kShownHeight));
-  if (!force && fingerprint == presentedFingerprint && scale == textureScale) return;
-  if (scale != textureScale || !texture) {
-    if (texture) SDL_DestroyTexture(texture);
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kShownWidth * scale,
-                                kShownHeight * scale);
-    textureScale = texture ? scale : 0;
-    if (!texture) return;
+  const bool resized = width != surfaceWidth || height != surfaceHeight;
+  const uint64_t fingerprint = ScreenFingerprint();
+  if (!force && !resized && fingerprint == presentedFingerprint && scale == pictureScale) return;
+  if (scale != pictureScale || !picture) {
+    if (picture) sdl->FreeSurface(picture);
+    pixels.assign(size_t(kShownWidth * scale) * size_t(kShownHeight * scale), 0);
+    picture = sdl->CreateRGBSurfaceWithFormatFrom(pixels.data(), kShownWidth * scale, kShownHeight * scale, 32,
+                                                  kShownWidth * scale * 4, SDL_PIXELFORMAT_RGB888);
+    pictureScale = picture ? scale : 0;
+    if (!picture) return;
   }
   ReadShownScreen(*screen);
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
-  ScaleShownScreen(*screen, scale, static_cast<uint32_t*>(pixels), pitch / 4);
-  SDL_UnlockTexture(texture);
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  const SDL_Rect target{(width - kShownWidth * scale) / 2, (height - kShownHeight * scale) / 2, kShownWidth * scale,
-                        kShownHeight * scale};
-  SDL_RenderCopy(renderer, texture, nullptr, &target);
-  SDL_RenderPresent(renderer);
+  ScaleShownScreen(*screen, scale, pixels.data(), kShownWidth * scale);
+  // A new or resized window surface holds no picture yet: black around the centred area.
+  if (resized) sdl->FillRect(surface, nullptr, 0);
+  SDL_Rect target{(width - kShownWidth * scale) / 2, (height - kShownHeight * scale) / 2, kShownWidth * scale,
+                  kShownHeight * scale};
+  if (sdl->UpperBlit(picture, nullptr, surface, &target) != 0) return;
+  sdl->UpdateWindowSurface(window);
+  surfaceWidth = width, surfaceHeight = height;
   presentedFingerprint = fingerprint;
   mustPresent = false;
   lastPresent = Clock::now();
@@ -225,7 +288,7 @@ bool WindowHost::HandleEvent(const SDL_Event& event, WaitKind kind) {
             key = {KeyKind::Key, uint8_t(k.sym - SDLK_a + 1), scan};
           } else if (alt) {
             key = ExtendedKey(scan);
-          } else if (SDL_GetKeyFromScancode(k.scancode) >= 0x20 && SDL_GetKeyFromScancode(k.scancode) < 0x7F) {
+          } else if (sdl->GetKeyFromScancode(k.scancode) >= 0x20 && sdl->GetKeyFromScancode(k.scancode) < 0x7F) {
             pendingScanCode = scan;  // a key with a character: typed by its text event
             return false;
           } else if (IsKeypadDigit(k.scancode) && (k.mod & KMOD_NUM)) {
@@ -261,18 +324,28 @@ void WindowHost::AwaitInput(WaitKind kind, bool hasDeadline, uint32_t untilTick)
     waitStart = Clock::now();
   };
   if (scriptKeyDue()) return pressScriptKey();
+  // A keyboard poll that found no key again (the program polls in a loop and does nothing
+  // between its polls) sleeps in the event wait until a key or the next timer tick: nothing the
+  // program can see changes before then. The first poll of a wait only takes the events in.
+  const bool pollsAgain = kind == WaitKind::KeyPoll && pollsThisWait++ > 0;
   for (;;) {
-    int timeoutMs = kind == WaitKind::KeyPoll ? 1 : kUnlimitedWaitSliceMs;
+    PresentIfDue();
+    const auto now = Clock::now();
+    auto wake = now + milliseconds(kUnlimitedWaitSliceMs);
+    const uint32_t ticks = TimerTicks();
+    if (kind == WaitKind::KeyPoll) wake = pollsAgain ? TickTime(uint64_t(ticks) + 1) : now;
     if (hasDeadline) {
-      const int32_t ticksLeft = int32_t(untilTick - TimerTicks());
+      const int32_t ticksLeft = int32_t(untilTick - ticks);
       if (ticksLeft <= 0) return;
-      const int64_t msLeft = (int64_t(ticksLeft) * int64_t(kTimerDivisor) * 1000 + int64_t(kTimerHz) - 1) / int64_t(kTimerHz);
-      timeoutMs = int(std::min<int64_t>(timeoutMs, msLeft));
+      wake = std::min(wake, TickTime(uint64_t(ticks) + uint64_t(ticksLeft)));
     }
-    if (takesScriptKeys && nextKey < script.size()) {
-      const auto left = std::chrono::duration_cast<milliseconds>(waitStart + milliseconds(keyDelayMs) - Clock::now());
-      timeoutMs = int(std::clamp<int64_t>(left.count() + 1, 0, timeoutMs));
-    }
+    if (takesScriptKeys && nextKey < script.size()) wake = std::min(wake, waitStart + milliseconds(keyDelayMs));
+    // A picture drawn since the last frame is shown when the next frame is due, not a tick later.
+    const auto frameDue = lastPresent + kFrameInterval;
+    if (shown && !mustPresent && frameDue > now && ScreenFingerprint() != presentedFingerprint)
+      wake = std::min(wake, frameDue);
+    const int timeoutMs =
+        int(std::clamp<int64_t>(std::chrono::ceil<milliseconds>(wake - now).count(), 0, kUnlimitedWaitSliceMs));
     if (mustPresent) Present(true);
     bool delivered = false;
     SDL_Event event;
@@ -283,10 +356,10 @@ void WindowHost::AwaitInput(WaitKind kind, bool hasDeadline, uint32_t untilTick)
         KeyboardEvent(key);
         delivered = true;
       }
-    } else if (SDL_WaitEventTimeout(&event, timeoutMs)) {
+    } else if (timeoutMs > 0 ? sdl->WaitEventTimeout(&event, timeoutMs) : sdl->PollEvent(&event)) {
       delivered = HandleEvent(event, kind);
     }
-    while (SDL_PollEvent(&event)) delivered = HandleEvent(event, kind) || delivered;
+    while (sdl->PollEvent(&event)) delivered = HandleEvent(event, kind) || delivered;
     if (mustPresent) Present(true);
     if (delivered || kind == WaitKind::KeyPoll) return;
     if (hasDeadline && int32_t(untilTick - TimerTicks()) <= 0) return;
@@ -296,6 +369,7 @@ void WindowHost::AwaitInput(WaitKind kind, bool hasDeadline, uint32_t untilTick)
 
 void WindowHost::WaitBegins() {
   TakeSnapshot(snapshots);
+  pollsThisWait = 0;
   waitStart = Clock::now();
   Present(mustPresent);
 }
@@ -303,11 +377,11 @@ void WindowHost::WaitBegins() {
 void WindowHost::DisplayModeChanging(uint8_t fromMode, uint8_t toMode) {
   if (fromMode != toMode) TakeSnapshot(snapshots);
   if (IsGraphicsMode(toMode) && !shown) {
-    SDL_ShowWindow(window);
-    SDL_RaiseWindow(window);
+    sdl->ShowWindow(window);
+    sdl->RaiseWindow(window);
     shown = true;
   } else if (!IsGraphicsMode(toMode) && shown) {
-    SDL_HideWindow(window);
+    sdl->HideWindow(window);
     shown = false;
   }
   mustPresent = true;
@@ -316,22 +390,23 @@ void WindowHost::DisplayModeChanging(uint8_t fromMode, uint8_t toMode) {
 void WindowHost::Bell() {
   if (!audioTried) {
     audioTried = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    SilenceAudioLibraryMessages();
+    if (sdl->InitSubSystem(SDL_INIT_AUDIO) == 0) {
       SDL_AudioSpec want{};
       want.freq = 22050;
       want.format = AUDIO_S16SYS;
       want.channels = 1;
       want.samples = 512;
-      audioDevice = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-      if (audioDevice) SDL_PauseAudioDevice(audioDevice, 0);
+      audioDevice = sdl->OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+      if (audioDevice) sdl->PauseAudioDevice(audioDevice, 0);
     }
   }
-  if (!audioDevice || SDL_GetQueuedAudioSize(audioDevice) > 22050) return;
+  if (!audioDevice || sdl->GetQueuedAudioSize(audioDevice) > 22050) return;
   // The PC speaker's bell: a square wave of about 896 Hz for a quarter of a second.
   int16_t samples[22050 / 4];
   const int halfPeriod = 22050 / (896 * 2);
   for (int i = 0; i < int(std::size(samples)); ++i) samples[i] = (i / halfPeriod) % 2 ? 2500 : -2500;
-  SDL_QueueAudio(audioDevice, samples, sizeof samples);
+  sdl->QueueAudio(audioDevice, samples, sizeof samples);
 }
 
 void WindowHost::TextScreenWrite(std::string_view bytes) { WriteTextScreen(bytes); }

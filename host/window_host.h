@@ -15,8 +15,7 @@
 #include "services/pc/platform.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 union SDL_Event;
 
 struct WindowHost : Host {
@@ -40,26 +39,30 @@ struct WindowHost : Host {
 
   // Internal state, set up by OpenWindowHost.
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
-  int textureScale = 0;
+  SDL_Surface* picture = nullptr;  // the scaled 4:3 picture, over `pixels`
+  std::vector<uint32_t> pixels;
+  int pictureScale = 0;
+  int surfaceWidth = 0, surfaceHeight = 0;  // the window surface last drawn
+  int pollsThisWait = 0;
   bool shown = false;
   bool mustPresent = true;
   bool lastDownWasCombination = false;  // the key went down with Ctrl or Alt: its text is not typed
   uint8_t pendingScanCode = 0;          // the scan code of the key whose text comes next
   uint64_t presentedFingerprint = 0;
   std::chrono::steady_clock::time_point start, lastPresent, waitStart;
-  std::unique_ptr<ShownScreen> screen = std::make_unique<ShownScreen>();
+  std::unique_ptr<ShownScreen> screen = std::make_unique_for_overwrite<ShownScreen>();
   uint32_t audioDevice = 0;
   bool audioTried = false;
 
   bool HandleEvent(const SDL_Event& event, WaitKind kind);  // true: a key was delivered
   void Present(bool force);
   void PresentIfDue();
+  std::chrono::steady_clock::time_point TickTime(uint64_t tick) const;
 };
 
-// Opens SDL's video (fails without a display) and the hidden window, sized to show the
-// screen at `scale` (1, 2, ...). Null, with the reason, when no window can be opened.
+// Loads SDL, opens its video (fails without a display: also when the only video driver SDL can
+// open is its offscreen or dummy one, which nobody sees) and the hidden window, sized to show
+// the screen at `scale` (1, 2, ...). Null, with the reason, when no window can be opened.
 std::unique_ptr<WindowHost> OpenWindowHost(int scale, std::string& error);
 
 // The window's title.

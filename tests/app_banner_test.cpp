@@ -1,9 +1,8 @@
 // The title banner on both displays: the bar keeps only black and green, the underline on scan
 // line 13 from x 135 to 638, the bar's last line black, the lettering inside its box and the tag
-// inside its cells.
+// inside its cells, and the whole bar as its reviewed image.
 #include "tests/app_fixture.h"
 
-#include "draw/lines.h"
 #include "services/pc/adapter.h"
 
 namespace {
@@ -37,9 +36,9 @@ TEST_F(BannerTest, BarHoldsLetteringUnderlineAndTag) {
       for (int x = 0; x < 640; ++x) {
         const uint8_t c = PixelColour(x, y);
         ASSERT_TRUE(c == 0 || c == 2) << x << "," << y << ": " << int(c);
-        if (y == 13) {
-          EXPECT_EQ(c, (x >= 135 && x <= 638) || (x < 135 && c == 2) ? 2 : 0) << x;
-          if (x >= 135) continue;
+        if (y == 13 && x >= 135) {  // the underline; left of it the lettering's rules below hold
+          EXPECT_EQ(c, x <= 638 ? 2 : 0) << x;
+          continue;
         }
         if (c != 2) continue;
         const bool inLettering = x >= 4 && x <= 133 && y >= 2 && y <= 14;
@@ -59,23 +58,28 @@ TEST_F(BannerTest, BarHoldsLetteringUnderlineAndTag) {
   }
 }
 
-TEST_F(BannerTest, LetteringIsTheTableDrawnLineByLine) {
-  // The same segments drawn straight from the table give the same bar: the banner reads the
-  // table in order, every record once.
-  PrepareScreen();
-  DrawBanner();
-  std::vector<uint8_t> banner;
-  for (int y = 0; y <= 16; ++y)
-    for (int x = 0; x < 592; ++x) banner.push_back(PixelColour(x, y));
-  PrepareScreen();
-  for (int i = 0; i < kBannerRecords; ++i) {
-    const int16_t* r = &BannerSegments[4 * i];
-    DrawLine(r[0], r[1], r[2], r[3], 2);
+// The bar as drawn is the reviewed image of it (tests/golden/, made by the program and renewed
+// with scripts/renew-banner-golden): every pixel of its 17 scan lines, on both displays.
+TEST_F(BannerTest, BarIsTheReviewedImage) {
+  for (const char* machine : {"vga", "ega"}) {
+    SCOPED_TRACE(machine);
+    Start(machine);
+    PrepareScreen();
+    DrawBanner();
+    test_support::Screenshot golden;
+    std::string error;
+    const std::string file = std::string(QUORVEL_SOURCE_DIR) + "/tests/golden/banner-" + machine + ".png";
+    ASSERT_TRUE(test_support::ReadIndexedPng(file, golden, &error)) << error;
+    ASSERT_EQ(golden.width, 640);
+    ASSERT_EQ(golden.height, ScreenHeight());
+    int differing = 0;
+    for (int y = 0; y <= 16; ++y)
+      for (int x = 0; x < 640; ++x)
+        if (PixelColour(x, y) != golden.At(x, y) && ++differing <= 5)
+          ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(PixelColour(x, y)) << ", reviewed "
+                        << int(golden.At(x, y));
+    EXPECT_EQ(differing, 0);
   }
-  std::vector<uint8_t> direct;
-  for (int y = 0; y <= 16; ++y)
-    for (int x = 0; x < 592; ++x) direct.push_back(PixelColour(x, y));
-  EXPECT_EQ(banner, direct);
 }
 
 }  // namespace

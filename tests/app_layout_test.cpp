@@ -48,7 +48,7 @@ TEST_F(LayoutTest, WorkedValuesOnBothDisplays) {
       EXPECT_EQ(s.ArrayLength, w.arrayLength);
       EXPECT_EQ(s.DataPosition, 119);
       const bool vga = std::string(machine) == "vga";
-      EXPECT_EQ(s.DisplayKind, vga ? 8 : 5);
+      EXPECT_EQ(s.DisplayKind, vga ? kDisplayVga : kDisplayEga);
       EXPECT_EQ(s.InfoRow, w.top == 140 ? (vga ? 8 : 9) : 3);
       EXPECT_EQ(s.PanelTop, w.top - (vga ? 31 : 32));
       EXPECT_EQ(s.InfoBoxRow, vga ? 14 : 16);
@@ -149,17 +149,16 @@ TEST_F(LayoutTest, RefusalsPrintTheirLinesAndEnd) {
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.name);
     Start("vga");  // the previous refusal ended the program and left the text screen
-    host.echo.clear();
-    host.pauses = 0;
+    host.printed.clear();
     std::filesystem::create_directories((drive / r.source).parent_path());
     OpenSource(r.bytes, r.source);
     const uint32_t before = host.ticks;
-    EXPECT_EQ(EndsWith([] {
+    EXPECT_EQ(ExitCodeOf([] {
                 CheckBitmapHeader();
                 ComputeLayout();
               }),
               0);
-    EXPECT_EQ(host.echo, r.lines);
+    EXPECT_EQ(host.printed, r.lines);
     EXPECT_GE(host.ticks - before, 91u);  // Pause (5): 91 ticks
     EXPECT_LE(host.ticks - before, 92u);
     EXPECT_EQ(TextColour(), 10);
@@ -171,13 +170,13 @@ TEST_F(LayoutTest, TooTallIsRefusedAtRow20InTheColourInForce) {
   for (int height : {260, 32767, 65535 + 1 + 300}) {
     SCOPED_TRACE(height);
     Start("vga");  // the previous refusal ended the program and left the text screen
-    host.echo.clear();
+    host.printed.clear();
     SetTextColour(8);
     OpenSource(ts::Build4BitBmp(16, height, {}));
     const uint32_t before = host.ticks;
     CheckBitmapHeader();
-    EXPECT_EQ(EndsWith([] { ComputeLayout(); }), 0);
-    EXPECT_EQ(host.echo, " IMAGE IS TOO TALL TO PROCESS\n");
+    EXPECT_EQ(ExitCodeOf([] { ComputeLayout(); }), 0);
+    EXPECT_EQ(host.printed, " IMAGE IS TOO TALL TO PROCESS\n");
     EXPECT_GE(host.ticks - before, 73u);  // Pause (4): 73 ticks
     EXPECT_LE(host.ticks - before, 74u);
     EXPECT_EQ(TextColour(), 8);

@@ -17,12 +17,12 @@ TEST_F(StartupTest, DisplayChoiceByMachine) {
     int kind;         // 0: refused
     uint8_t mode;
   };
-  const Case cases[] = {{"vga", 8, kMode640x480}, {"ega", 5, kMode640x350}, {"cga", 0, 0}, {"mda", 0, 0},
+  const Case cases[] = {{"vga", kDisplayVga, kMode640x480}, {"ega", kDisplayEga, kMode640x350}, {"cga", 0, 0}, {"mda", 0, 0},
                         {"vga-mono", 0, 0}, {"ega-mono", 0, 0}, {"hercules", 0, 0}, {"mcga", 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.machine);
     PowerOnWithDrive(c.machine);
-    host.echo.clear();
+    host.printed.clear();
     host.bells = 0;
     if (c.kind) {
       SelectDisplay();
@@ -31,8 +31,8 @@ TEST_F(StartupTest, DisplayChoiceByMachine) {
       EXPECT_EQ(host.bells, 0);
     } else {
       const uint32_t before = host.ticks;
-      EXPECT_EQ(EndsWith([] { SelectDisplay(); }), 0);
-      EXPECT_EQ(host.echo, "A color EGA or VGA monitor required\n");
+      EXPECT_EQ(ExitCodeOf([] { SelectDisplay(); }), 0);
+      EXPECT_EQ(host.printed, "A color EGA or VGA monitor required\n");
       EXPECT_EQ(host.bells, 1);
       EXPECT_GE(host.ticks - before, 36u);  // Pause (2)
       EXPECT_EQ(CurrentVideoMode(), kTextMode);
@@ -43,10 +43,10 @@ TEST_F(StartupTest, DisplayChoiceByMachine) {
 TEST_F(StartupTest, NameFromTheCommandLine) {
   for (auto [tail, name] : {std::pair{"PICTURE", "PICTURE.BMP"}, {"picture", "PICTURE.BMP"}, {"   pic  ", "PIC  .BMP"}}) {
     SetCommandLine(tail);
-    host.echo.clear();
+    host.printed.clear();
     ChooseSourceName();
     EXPECT_EQ(gState.SourceName, name);
-    EXPECT_EQ(host.echo, "");  // no syntax screen
+    EXPECT_EQ(host.printed, "");  // no syntax screen
     EXPECT_EQ(TextColour(), 15);
   }
 }
@@ -65,7 +65,7 @@ TEST_F(StartupTest, SyntaxScreenAndTypedName) {
     SCOPED_TRACE(std::string(c.commandLine) + " / " + c.typed);
     Start("vga");
     SetCommandLine(c.commandLine);
-    host.echo.clear();
+    host.printed.clear();
     host.bells = 0;
     host.Type(c.typed);
     if (c.name) {
@@ -73,10 +73,10 @@ TEST_F(StartupTest, SyntaxScreenAndTypedName) {
       EXPECT_EQ(gState.SourceName, c.name);
       EXPECT_EQ(TextColour(), 8);
     } else {
-      EXPECT_EQ(EndsWith([] { ChooseSourceName(); }), 0);
+      EXPECT_EQ(ExitCodeOf([] { ChooseSourceName(); }), 0);
       EXPECT_EQ(TextColour(), 7);
     }
-    EXPECT_EQ(host.echo.substr(0, syntax.size()), syntax);
+    EXPECT_EQ(host.printed.substr(0, syntax.size()), syntax);
     EXPECT_EQ(host.bells, 1);
   }
 }
@@ -98,10 +98,10 @@ TEST_F(StartupTest, MissingOrEmptySourceIsReportedAndLeavesNoFile) {
     SetCommandLine(c.commandLine);
     host.Type(c.typed);
     ChooseSourceName();
-    host.echo.clear();
+    host.printed.clear();
     const uint32_t before = host.ticks;
-    EXPECT_EQ(EndsWith([] { OpenSourceFile(); }), 0);
-    EXPECT_EQ(host.echo, c.line);
+    EXPECT_EQ(ExitCodeOf([] { OpenSourceFile(); }), 0);
+    EXPECT_EQ(host.printed, c.line);
     EXPECT_GE(host.ticks - before, 91u);
     EXPECT_EQ(TextColour(), 7);
     EXPECT_TRUE(ts::FilesIn(drive.path).empty());
@@ -113,9 +113,9 @@ TEST_F(StartupTest, MainSequenceDrawsThePreviewAndGivesBackItsStorage) {
   ts::WriteBytes(drive / "PIC.BMP", ts::Build4BitBmp(8, 2, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0}));
   SetCommandLine("pic");
   host.Type("\x1b");  // Esc, for the command loop the run goes on to
-  EXPECT_EQ(EndsWith([] { RunConverter(); }), 0);
+  EXPECT_EQ(ExitCodeOf([] { RunConverter(); }), 0);
   EXPECT_EQ(gState.SourceName, "PIC.BMP");
-  EXPECT_EQ(gState.DisplayKind, 8);
+  EXPECT_EQ(gState.DisplayKind, kDisplayVga);
   EXPECT_EQ(gState.BackgroundArray.size(), size_t(kBackgroundElements));
   EXPECT_EQ(gState.ImageLeft, 216);
   EXPECT_FALSE(PreviewStorageHeld());

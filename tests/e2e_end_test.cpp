@@ -100,6 +100,8 @@ TEST(EndRuns, ExitCodesOnRedirectedStreams) {
        "Enter a filename here: ab*Break*\n", 0},
       {"a nine-letter name", {"ABCDEFGHI"}, 255, "\n", 64},
       {"a typed nine-letter name", {"--keys", "abcdefghi{Enter}"}, 255, "\n", 64},
+      {"a wildcard in the name", {"A*B"}, 255, "\n", 64},
+      {"a typed wildcard", {"--keys", "pi?{Enter}"}, 255, "\n", 64},
       {"a folder that is not there", {"NODIR\\PIC"}, 255, "\n", 76},
       {"another drive", {"A:PIC"}, 255, "\n", 68},
       {"Esc in the command loop", {"--keys", "{Esc}", "pic"}, 0, "", 0, true},

@@ -92,6 +92,8 @@ TEST(HostileRuns, ControlBytesNeverReachTheTerminal) {
   const ShownCase kCases[] = {
       {"the command line in the not-found line", {"--keys", "x{Enter}", "\x1b]2;X\a."},
        "\\x1b]2;X\\x07..BMP SOURCE FILE NOT FOUND"},
+      {"a line end in the command line", {"--keys", "x{Enter}", "a\nError 07 occurred."},
+       "A\\x0aERROR 07 OCCURRED..BMP SOURCE FILE NOT FOUND"},
       {"a UTF-8 CSI in the refused name", {"--keys", "{Esc}", refusedName},
        "\xe2\x94\xac\xc2\xa2P.BMP Is NOT in 16 Color"},  // the PC's characters C2h 9Bh
       {"a typed e acute", {"--keys", "\xc3\xa9{Enter}"}, "Enter a filename here: \xc3\xa9\n"},
@@ -129,8 +131,9 @@ TEST(HostileRuns, TooLittleMemory) {
   ts::ScratchDir dir("hostile-memory");
   std::string error;
   ASSERT_TRUE(ts::MakeStandard4BitBmp(dir / "PIC.BMP", ts::PatternPicture(200, 100), &error)) << error;
+  // A long key script (never pressed past its Esc) makes the options' parse itself need memory.
   const std::vector<std::string> args = {"--headless", "--snap-dir", (dir / "snaps").string(), "--keys",
-                                         "{Enter}{Esc}", "PIC"};
+                                         "{Enter}{Esc}" + std::string(120000, 'x'), "PIC"};
   ts::RunSetup setup;
   setup.workDir = dir.path;
   const auto run = [&](uint64_t limit) {

@@ -358,7 +358,7 @@ TEST_F(MakeRun, MakeAfterViewWritesTheSameFile) {
   }
 }
 
-// Step 6 of the loop throws away leading spaces and the next key typed before the prompt.
+// Before each key it awaits, the loop throws away leading spaces and the next key typed ahead.
 TEST_F(MakeRun, KeysTypedAheadOfThePrompt) {
   MakeBitmap("PIC", 16, 16, Tool::Netpbm);
   const struct { const char* typeAhead; const char* keys; bool made; } cases[] = {

@@ -33,6 +33,7 @@ struct FakeHost : Host {
   std::string textScreen;       // everything written to the text screen
   int textClears = 0;
   std::string graphicsEcho;     // everything echoed from the graphics screen
+  std::string printed;          // both of them, in the order they came
   std::vector<std::pair<uint8_t, uint8_t>> modeChanges;
   std::function<void(WaitKind)> onWait;  // called at the start of every wait
   std::function<void(uint8_t, uint8_t)> onModeChange;  // called before every mode switch
@@ -65,9 +66,15 @@ struct FakeHost : Host {
     if (onModeChange) onModeChange(from, to);
   }
   void Bell() override { ++bells; }
-  void TextScreenWrite(std::string_view bytes) override { textScreen.append(bytes); }
+  void TextScreenWrite(std::string_view bytes) override {
+    textScreen.append(bytes);
+    printed.append(bytes);
+  }
   void TextScreenClear() override { ++textClears; }
-  void GraphicsTextEcho(std::string_view bytes) override { graphicsEcho.append(bytes); }
+  void GraphicsTextEcho(std::string_view bytes) override {
+    graphicsEcho.append(bytes);
+    printed.append(bytes);
+  }
   bool ConsoleRedirected() override { return redirected; }
 
   // Key events for typed text: each character a key (Enter is 13 with scan code 1Ch).

@@ -19,13 +19,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-IndexedImage RandomImage(uint32_t width, uint32_t height, unsigned seed) {
-  IndexedImage image{width, height, {}};
-  std::mt19937 random(seed);
-  for (size_t i = 0; i < size_t(width) * height; ++i) image.pixels.push_back(uint8_t(random() % 16));
-  return image;
-}
-
 TEST(GetPutArray, TenPixelsOfColoursZeroToNine) {
   const IndexedImage line{10, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
   EXPECT_EQ(EncodeGetPutArray(line), (Bytes{0x0A, 0x00, 0x01, 0x00, 0x55, 0x40, 0x33, 0x00, 0x0F, 0x00, 0x00, 0xC0}));
@@ -46,7 +39,7 @@ TEST(GetPutArray, SizesInBytes) {
 
 TEST(GetPutArray, RoundTripsEveryWidthModEightAndLeavesUnusedBitsZero) {
   for (uint32_t width : {1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 100u, 311u}) {
-    const IndexedImage image = RandomImage(width, 3, width);
+    const IndexedImage image = ts::RandomImage(width, 3, width);
     const Bytes array = EncodeGetPutArray(image);
     ASSERT_EQ(array.size(), GetPutArrayBytes(width, 3));
     const uint32_t rowBytes = PlaneRowBytes(width);

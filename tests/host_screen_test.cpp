@@ -39,6 +39,7 @@ bool ReadPng(const fs::path& file, PngImage& image) {
   }
   png_init_io(png, in);
   png_read_info(png, info);
+  png_set_packing(png);  // indexes of fewer than 8 bits: one byte each
   image.width = int(png_get_image_width(png, info));
   image.height = int(png_get_image_height(png, info));
   image.colourType = png_get_color_type(png, info);
@@ -68,26 +69,34 @@ struct ScratchFolder {
 
 TEST(PngWriter, WritesIndexedPixelsAndPalette) {
   ScratchFolder folder;
-  constexpr int w = 13, h = 5;  // an odd width: rows are not padded
-  std::vector<uint8_t> pixels(w * h);
-  for (int i = 0; i < w * h; ++i) pixels[size_t(i)] = uint8_t((i * 7) % 16);
-  PngColour palette[16];
-  for (int n = 0; n < 16; ++n) palette[n] = {uint8_t(n * 16), uint8_t(255 - n), uint8_t(n * 3 + 1)};
-  std::string error;
-  ASSERT_TRUE(WriteIndexedPng(folder.path / "a.png", w, h, pixels.data(), palette, 16, error)) << error;
-  PngImage image;
-  ASSERT_TRUE(ReadPng(folder.path / "a.png", image));
-  EXPECT_EQ(image.width, w);
-  EXPECT_EQ(image.height, h);
-  EXPECT_EQ(image.colourType, PNG_COLOR_TYPE_PALETTE);
-  EXPECT_EQ(image.bitDepth, 8);
-  ASSERT_EQ(image.palette.size(), 16u);
-  for (int n = 0; n < 16; ++n) {
-    EXPECT_EQ(image.palette[size_t(n)].red, palette[n].r);
-    EXPECT_EQ(image.palette[size_t(n)].green, palette[n].g);
-    EXPECT_EQ(image.palette[size_t(n)].blue, palette[n].b);
+  // Up to 16 colours are packed two pixels to a byte; an odd width leaves half a byte over.
+  const struct {
+    int width, paletteSize, bitDepth;
+  } cases[] = {{13, 16, 4}, {21, 5, 4}, {13, 200, 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.paletteSize);
+    const int w = c.width, h = 5;
+    std::vector<uint8_t> pixels(size_t(w * h));
+    for (int i = 0; i < w * h; ++i) pixels[size_t(i)] = uint8_t((i * 7) % c.paletteSize);
+    std::vector<PngColour> palette(size_t(c.paletteSize));
+    for (int n = 0; n < c.paletteSize; ++n) palette[size_t(n)] = {uint8_t(n * 16), uint8_t(255 - n), uint8_t(n * 3 + 1)};
+    std::string error;
+    ASSERT_TRUE(WriteIndexedPng(folder.path / "a.png", w, h, pixels.data(), palette.data(), c.paletteSize, error))
+        << error;
+    PngImage image;
+    ASSERT_TRUE(ReadPng(folder.path / "a.png", image));
+    EXPECT_EQ(image.width, w);
+    EXPECT_EQ(image.height, h);
+    EXPECT_EQ(image.colourType, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_EQ(image.bitDepth, c.bitDepth);
+    ASSERT_EQ(image.palette.size(), size_t(c.paletteSize));
+    for (int n = 0; n < c.paletteSize; ++n) {
+      EXPECT_EQ(image.palette[size_t(n)].red, palette[size_t(n)].r);
+      EXPECT_EQ(image.palette[size_t(n)].green, palette[size_t(n)].g);
+      EXPECT_EQ(image.palette[size_t(n)].blue, palette[size_t(n)].b);
+    }
+    EXPECT_EQ(image.pixels, pixels);
   }
-  EXPECT_EQ(image.pixels, pixels);
 }
 
 TEST(PngWriter, RefusesWhatItCannotWrite) {
@@ -96,6 +105,14 @@ TEST(PngWriter, RefusesWhatItCannotWrite) {
   PngColour palette[3] = {}, palette4[4] = {};
   std::string error;
   EXPECT_FALSE(WriteIndexedPng(folder.path / "a.png", 2, 2, pixels, palette, 3, error));  // index 3
+  // An index of 16 for 16 colours, among eight others or in the last few pixels.
+  PngColour palette16[16] = {};
+  for (const size_t at : {size_t(3), size_t(17)}) {
+    std::vector<uint8_t> row(19, 15);
+    row[at] = 16;
+    EXPECT_FALSE(WriteIndexedPng(folder.path / "c.png", 19, 1, row.data(), palette16, 16, error)) << at;
+    EXPECT_FALSE(fs::exists(folder.path / "c.png"));
+  }
   EXPECT_FALSE(WriteIndexedPng(folder.path / "missing" / "a.png", 2, 2, pixels, palette4, 4, error));
   EXPECT_NE(error.find("missing"), std::string::npos) << error;
   EXPECT_FALSE(WriteIndexedPng(folder.path / "b.png", 0, 2, pixels, palette, 3, error));

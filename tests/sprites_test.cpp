@@ -20,17 +20,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-IndexedImage RandomImage(uint32_t width, uint32_t height, unsigned seed) {
-  IndexedImage image{width, height, {}};
-  std::mt19937 random(seed);
-  for (size_t i = 0; i < size_t(width) * height; ++i) image.pixels.push_back(uint8_t(random() % 16));
-  return image;
-}
-
 // Every pixel of the mask ANDed into a background, then the sprite ORed in: what PUT with AND and
 // OR does to each pixel's colour number.
 TEST(Sprite, MaskThenSpriteShowsTheBackgroundOnlyWhereTransparent) {
-  const IndexedImage picture = RandomImage(13, 7, 1);
+  const IndexedImage picture = ts::RandomImage(13, 7, 1);
   std::mt19937 random(2);
   Bytes transparent;
   for (size_t i = 0; i < picture.pixels.size(); ++i) transparent.push_back(random() % 3 == 0);
@@ -89,7 +82,7 @@ TEST(Strips, FewestStripsOfOneHeightUnderTheLimitCoverTheScreen) {
       {640, 350, 323, {}},                   // not even one line fits
   };
   for (const Case& c : cases) {
-    const IndexedImage screen = RandomImage(c.width, c.height, c.height);
+    const IndexedImage screen = ts::RandomImage(c.width, c.height, c.height);
     const std::vector<Strip> strips = CutStrips(screen, c.limit);
     ASSERT_EQ(strips.size(), c.heights.size()) << c.width << "x" << c.height << " limit " << c.limit;
     uint32_t top = 0;
@@ -109,7 +102,7 @@ TEST(Strips, FewestStripsOfOneHeightUnderTheLimitCoverTheScreen) {
 
 // A plane's scan line is the same bytes as that plane's row in the line's GET/PUT array.
 TEST(Planes, EachPlaneHoldsTheArraysPlaneRows) {
-  const IndexedImage screen = RandomImage(640, 5, 9);
+  const IndexedImage screen = ts::RandomImage(640, 5, 9);
   const auto planes = ScreenPlanes(screen);
   for (int p = 0; p < 4; ++p) {
     ASSERT_EQ(planes[p].size(), 80u * 5);
@@ -125,7 +118,7 @@ TEST(Planes, EachPlaneHoldsTheArraysPlaneRows) {
 TEST(Sheet, TileKStartsAtElementKTimesN) {
   for (uint32_t width : {1u, 8u, 13u}) {
     std::vector<IndexedImage> tiles;
-    for (unsigned k = 0; k < 5; ++k) tiles.push_back(RandomImage(width, 3, 10 * width + k));
+    for (unsigned k = 0; k < 5; ++k) tiles.push_back(ts::RandomImage(width, 3, 10 * width + k));
     const Bytes sheet = EncodeSheet(tiles);
     const uint64_t n = GetPutArrayElements(width, 3);
     ASSERT_EQ(sheet.size(), 5 * 2 * n);
@@ -141,13 +134,13 @@ TEST(Sheet, TileKStartsAtElementKTimesN) {
     EXPECT_EQ(layout.pictures, 5u);
     EXPECT_EQ(layout.elements, n);
   }
-  const IndexedImage a = RandomImage(4, 4, 1), b = RandomImage(5, 4, 2);
+  const IndexedImage a = ts::RandomImage(4, 4, 1), b = ts::RandomImage(5, 4, 2);
   EXPECT_TRUE(EncodeSheet(std::vector<IndexedImage>{a, b}).empty());
 }
 
 TEST(Sheet, AnythingButSameSizedArraysFillingTheDataIsNoSheet) {
-  const Bytes one = EncodeGetPutArray(RandomImage(9, 2, 3));
-  const Bytes other = EncodeGetPutArray(RandomImage(8, 2, 4));
+  const Bytes one = EncodeGetPutArray(ts::RandomImage(9, 2, 3));
+  const Bytes other = EncodeGetPutArray(ts::RandomImage(8, 2, 4));
   Bytes two = one;
   two.insert(two.end(), one.begin(), one.end());
   Bytes mixed = one;

@@ -103,7 +103,19 @@ RunResult RunCommand(const std::string& program, const std::vector<std::string>&
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attributes, 0);
-  const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  std::vector<std::string> environment = setup.environment;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry = *e;
+    const std::string_view name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const std::string& set : setup.environment)
+      replaced = replaced || (set.size() > name.size() && set.compare(0, name.size(), name) == 0 && set[name.size()] == '=');
+    if (!replaced) environment.emplace_back(entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
@@ -220,6 +232,13 @@ std::string Describe(const RunResult& r) {
   return s.str();
 }
 
+IndexedImage RandomImage(uint32_t width, uint32_t height, unsigned seed) {
+  IndexedImage image{width, height, {}};
+  std::mt19937 random(seed);
+  for (size_t i = 0; i < size_t(width) * height; ++i) image.pixels.push_back(uint8_t(random() % 16));
+  return image;
+}
+
 // ---- Files ----
 
 std::vector<uint8_t> ReadBytes(const fs::path& file) {
@@ -253,14 +272,27 @@ bool HasSanitizerReport(std::string_view text) {
 
 // ---- Screenshots ----
 
+namespace {
+
+// libpng's message goes into the reader's error text instead of onto the terminal: a test that
+// hands the reader a file that is not a PNG expects the refusal, not a line on standard error.
+[[noreturn]] void KeepPngError(png_structp png, png_const_charp message) {
+  if (auto* text = static_cast<std::string*>(png_get_error_ptr(png))) *text = message;
+  png_longjmp(png, 1);
+}
+void IgnorePngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
 bool ReadIndexedPng(const fs::path& file, Screenshot& shot, std::string* error) {
+  std::string libpngMessage;
   auto fail = [&](const std::string& why) {
     if (error) *error = file.string() + ": " + why;
     return false;
   };
   FILE* f = std::fopen(file.c_str(), "rb");
   if (!f) return fail("cannot open");
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &libpngMessage, KeepPngError, IgnorePngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);
@@ -272,7 +304,7 @@ bool ReadIndexedPng(const fs::path& file, Screenshot& shot, std::string* error) 
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
-    return fail("not a readable PNG");
+    return fail("not a readable PNG (" + libpngMessage + ")");
   }
   png_init_io(png, f);
   png_read_info(png, info);

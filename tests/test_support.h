@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/get_put_array.h"
+
 namespace test_support {
 
 namespace fs = std::filesystem;
@@ -56,6 +58,7 @@ struct RunSetup {
   int timeoutSeconds = 120;        // then the program is killed
   std::vector<int> closedStreams;  // standard streams (0, 1, 2) the program starts without
   uint64_t addressSpace = 0;       // the most address space it may map, in bytes; 0: no limit
+  std::vector<std::string> environment;  // NAME=VALUE, set for the program besides the test's own
 };
 // Runs `program` with `args`, standard input from /dev/null, both outputs captured.
 RunResult RunCommand(const std::string& program, const std::vector<std::string>& args, const RunSetup& setup);
@@ -94,6 +97,8 @@ bool ReadIndexedPng(const fs::path& file, Screenshot& shot, std::string* error =
 std::vector<fs::path> Snapshots(const fs::path& snapDir);
 
 // ---- Pictures and bitmaps made by real tools ----
+// Colour numbers 0 to 15 drawn at random (the same for the same seed).
+IndexedImage RandomImage(uint32_t width, uint32_t height, unsigned seed);
 struct Rgb {
   uint8_t r, g, b;
   bool operator==(const Rgb&) const = default;

@@ -90,7 +90,9 @@ TEST(TestSupport, ReadsIndexedPngOfAnotherWriter) {
       ASSERT_EQ(numberOf[colour], number) << x << "," << y;
       ASSERT_EQ(seen[number], colour) << x << "," << y;
     }
-  EXPECT_FALSE(ts::ReadIndexedPng(dir / "p.ppm", shot));
+  // Another format is refused with libpng's reason in the error text, and nothing on the terminal.
+  EXPECT_FALSE(ts::ReadIndexedPng(dir / "p.ppm", shot, &error));
+  EXPECT_NE(error.find("Not a PNG file"), std::string::npos) << error;
 }
 
 }  // namespace

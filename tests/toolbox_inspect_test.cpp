@@ -108,6 +108,11 @@ TEST_F(Inspect, FilesThatAreNotImageArraysAreRefusedByEveryCommand) {
   }
   EXPECT_FALSE(fs::exists(dir_ / "OUT.PNG"));
   EXPECT_EQ(Qvl({"info", "MISSING.QVL"}, dir_.path).exitCode, 1);
+  // A file far larger than any memory image is not read at all.
+  ts::WriteBytes(dir_ / "HUGE.QVL", Bytes((1 << 20) + 1, 0xFD));
+  const ts::RunResult huge = Qvl({"info", "HUGE.QVL"}, dir_.path);
+  EXPECT_EQ(huge.exitCode, 1);
+  EXPECT_NE(huge.err.find("HUGE.QVL: cannot read it: 1048577 bytes, more than 1048576"), std::string::npos) << huge.err;
 }
 
 // The PNG's pixel values are the colour numbers, its palette the default palette's colours.

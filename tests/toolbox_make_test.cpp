@@ -139,14 +139,16 @@ TEST(QvlMake, NamesTheConverterCannotTakeOrThatClash) {
   fs::copy_file(dir / "a" / "PIC.BMP", dir / "b" / "pic.bmp");
   fs::copy_file(dir / "a" / "PIC.BMP", dir / "a" / "PIC.PNG");
   fs::copy_file(dir / "a" / "PIC.BMP", dir / "a" / "P\x1b[2J.BMP");
+  fs::create_directories(dir / "a" / "DIR.BMP");
   const ts::RunResult r =
-      Qvl({"make", "--out", ".", "a/PIC.BMP", "b/pic.bmp", "a/PIC.PNG", "a/P\x1b[2J.BMP", "a/GONE.BMP"}, dir.path);
+      Qvl({"make", "--out", ".", "a/PIC.BMP", "b/pic.bmp", "a/PIC.PNG", "a/P\x1b[2J.BMP", "a/GONE.BMP", "a/DIR.BMP"}, dir.path);
   EXPECT_EQ(r.exitCode, 1) << ts::Describe(r);
   EXPECT_NE(r.out.find("a/PIC.BMP: made ./PIC.QVL"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("b/pic.bmp: refused: its .QVL would replace the one made from a/PIC.BMP"), std::string::npos);
   EXPECT_NE(r.out.find("a/PIC.PNG: refused: the converter takes only files named NAME.BMP"), std::string::npos);
   EXPECT_NE(r.out.find("a/P\\x1B[2J.BMP: refused:"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("a/GONE.BMP: refused: cannot read it: No such file or directory"), std::string::npos);
+  EXPECT_NE(r.out.find("a/DIR.BMP: refused: cannot read it: is a folder"), std::string::npos);
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
 }
 

@@ -19,6 +19,12 @@ TEST(QvlCommand, HelpListsCommandsAndBadUsageIsExitTwo) {
   const test_support::RunResult unknown = test_support::RunCommand(QVL_BINARY, {"frobnicate"});
   EXPECT_EQ(unknown.exitCode, 2);
   EXPECT_NE(unknown.err.find("unknown command 'frobnicate'"), std::string::npos);
+
+  // A command name with a control sequence in it comes back harmless.
+  const test_support::RunResult hostile = test_support::RunCommand(QVL_BINARY, {"\x1b]2;X\a"});
+  EXPECT_EQ(hostile.exitCode, 2);
+  EXPECT_NE(hostile.err.find("unknown command '\\x1B]2;X\\x07'"), std::string::npos) << hostile.err;
+  EXPECT_EQ(hostile.err.find('\x1b'), std::string::npos);
 }
 
 }  // namespace

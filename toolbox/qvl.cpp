@@ -1,9 +1,12 @@
 #include "toolbox/qvl.h"
 
 #include "toolbox/qvl_commands.h"
+#include "toolbox/qvl_support.h"
 
 #include <string>
 #include <vector>
+
+#include "toolbox/prep_command.h"
 
 namespace {
 
@@ -27,6 +30,7 @@ bool WantsHelp(std::span<const std::string_view> args) {
 
 std::span<const QvlCommand> QvlCommands() {
   static const std::vector<QvlCommand> kCommands = {
+      {"prep", kPrepSummary, kPrepUsage, RunPrepCommand},
       {"make", "bitmaps into image files, exactly as the converter makes them", kMakeUsage, RunMake},
       {"info", "what an image file holds: header, size, DIM line, the screens it fits", kInfoUsage, RunInfo},
       {"png", "an image file's picture as an indexed PNG", kPngUsage, RunPng},
@@ -53,8 +57,7 @@ int RunQvl(std::span<const std::string_view> args, const ToolboxHost& host, std:
     }
     return c.run(QvlCall{rest, host, out, err});
   }
-  std::string name(args[0]);
-  std::fprintf(err, "qvl: unknown command '%s'\n\n", name.c_str());
+  std::fprintf(err, "qvl: unknown command '%s'\n\n", Printable(args[0]).c_str());
   PrintOverview(err);
   return kQvlBadUsage;
 }

@@ -33,6 +33,7 @@ const char kMakeUsage[] =
 namespace {
 
 constexpr int kConverterTimeoutSeconds = 120;
+constexpr uint64_t kBitmapHeaderBytes = 54;  // the file header and the information header
 
 struct MakeJob {
   fs::path bitmap;
@@ -142,8 +143,9 @@ MakeOutcome MakeOne(const MakeJob& job, const ToolboxHost& host, const std::stri
   };
   if (!job.refusal.empty()) return refuse(job.refusal);
   std::string error;
-  const std::optional<std::vector<uint8_t>> bitmap = ReadWholeFile(job.bitmap, error);
-  if (!bitmap) return refuse("cannot read it: " + error);
+  // The converter reads the bitmap itself; qvl needs only the header's sizes.
+  const std::optional<std::vector<uint8_t>> header = ReadFileStart(job.bitmap, kBitmapHeaderBytes, error);
+  if (!header) return refuse("cannot read it: " + error);
 
   const std::optional<fs::path> folder = MakeRunFolder(error);
   if (!folder) return refuse(error);
@@ -156,7 +158,9 @@ MakeOutcome MakeOne(const MakeJob& job, const ToolboxHost& host, const std::stri
   } cleanup{*folder};
 
   const std::string fileName = job.bitmap.filename().string();
-  if (!ReplaceFile(*folder / fileName, *bitmap, error)) return refuse("cannot copy it: " + error);
+  std::error_code copied;
+  fs::copy_file(job.bitmap, *folder / fileName, copied);
+  if (copied) return refuse("cannot copy it: " + copied.message());
   const std::string base = fileName.substr(0, fileName.size() - 4);
   const ToolboxRun run = host.runProgram({host.converterPath, "--headless", "--adapter", adapter, "--drive",
                                           folder->string(), "--keys", "{Enter}{Esc}", "--", base},
@@ -184,7 +188,7 @@ MakeOutcome MakeOne(const MakeJob& job, const ToolboxHost& host, const std::stri
   }
   const std::string words = ConverterWords(run.out, run.err);
   if (!words.empty()) return refuse(WithErrorMeaning(words));
-  const std::string box = PromptBoxRefusal(*bitmap);
+  const std::string box = PromptBoxRefusal(*header);
   if (!box.empty()) return refuse(box);
   return refuse("the converter ended with exit status " + std::to_string(run.exitCode) + " and wrote no file");
 }

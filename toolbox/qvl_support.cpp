@@ -52,10 +52,21 @@ std::optional<std::string> DosFileName(std::string_view hostName) {
   return dos;
 }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const fs::path& file, std::string& error) {
+std::optional<std::vector<uint8_t>> ReadWholeFile(const fs::path& file, std::string& error, uint64_t maxBytes) {
   std::error_code ec;
   if (fs::is_directory(file, ec)) {
     error = "is a folder";
+    return std::nullopt;
+  }
+  // A device or a pipe could be endless.
+  const fs::file_status status = fs::status(file, ec);
+  if (!ec && !fs::is_regular_file(status)) {
+    error = "is not a regular file";
+    return std::nullopt;
+  }
+  const uintmax_t size = fs::file_size(file, ec);
+  if (!ec && size > maxBytes) {
+    error = std::to_string(size) + " bytes, more than " + std::to_string(maxBytes) + " (not read)";
     return std::nullopt;
   }
   std::ifstream in(file, std::ios::binary);
@@ -68,6 +79,27 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const fs::path& file, std::str
     error = "read error";
     return std::nullopt;
   }
+  return bytes;
+}
+
+std::optional<std::vector<uint8_t>> ReadFileStart(const fs::path& file, uint64_t count, std::string& error) {
+  std::error_code ec;
+  if (fs::is_directory(file, ec)) {
+    error = "is a folder";
+    return std::nullopt;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = std::strerror(errno);
+    return std::nullopt;
+  }
+  std::vector<uint8_t> bytes(count);
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(count));
+  if (in.bad()) {
+    error = "read error";
+    return std::nullopt;
+  }
+  bytes.resize(size_t(in.gcount()));
   return bytes;
 }
 

@@ -18,8 +18,13 @@ std::string Printable(std::string_view text);
 // base of 1 to 8 and an extension of 0 to 3 letters, digits or ! # $ % & ' ( ) - @ ^ _ ` { } ~.
 std::optional<std::string> DosFileName(std::string_view hostName);
 
-// The whole file, or nothing with the reason.
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& file, std::string& error);
+// The whole file, or nothing with the reason; a file of more than maxBytes is refused unread.
+constexpr uint64_t kLargestImageFile = 1 << 20;  // far more than any memory image holds
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& file, std::string& error,
+                                                  uint64_t maxBytes = kLargestImageFile);
+
+// The first `count` bytes of a file (fewer when it is shorter), or nothing with the reason.
+std::optional<std::vector<uint8_t>> ReadFileStart(const std::filesystem::path& file, uint64_t count, std::string& error);
 
 // Writes `bytes` to a new file beside `file` and renames it over `file`: an existing file is
 // replaced only when the new one is complete. False with the reason (nothing changed).

@@ -2,6 +2,8 @@
 // to its defined bits, and the write path recomputed inside the function that writes a register.
 #include "services/pc/adapter.h"
 
+#include <cstring>
+
 Adapter gAdapter;
 
 namespace {
@@ -76,7 +78,10 @@ uint8_t ReadAttribute() {
 void ResetAdapter(AdapterFamily family) {
   Adapter& a = gAdapter;
   a.family = family;
-  for (uint32_t& c : a.cell) c = 0;
+  // Display memory starts as the process's zero pages: cleared only after an adapter has run.
+  static bool cellsUsed = false;
+  if (cellsUsed) std::memset(a.cell, 0, sizeof a.cell);
+  cellsUsed = true;
   a.latches = 0;
   a.gc = {};
   a.gc.misc = 0x05;

@@ -139,10 +139,10 @@ extern Adapter gAdapter;
 void ResetAdapter(AdapterFamily family);
 
 // Plane bytes 00h or FFh from the four bits of a colour.
-constexpr uint32_t ExpandColour(uint8_t colour) {
-  return ((colour & 1) ? 0x000000FFu : 0) | ((colour & 2) ? 0x0000FF00u : 0) |
-         ((colour & 4) ? 0x00FF0000u : 0) | ((colour & 8) ? 0xFF000000u : 0);
-}
+inline constexpr uint32_t kExpandedColours[16] = {
+    0x00000000, 0x000000FF, 0x0000FF00, 0x0000FFFF, 0x00FF0000, 0x00FF00FF, 0x00FFFF00, 0x00FFFFFF,
+    0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFF00FFFF, 0xFFFF0000, 0xFFFF00FF, 0xFFFFFF00, 0xFFFFFFFF};
+constexpr uint32_t ExpandColour(uint8_t colour) { return kExpandedColours[colour & 0x0F]; }
 
 constexpr uint32_t Replicate(uint8_t byte) { return uint32_t(byte) * 0x01010101u; }
 
@@ -262,6 +262,33 @@ inline uint8_t ReadDisplay(uint16_t offset) {
   return uint8_t(~(differ | differ >> 8 | differ >> 16 | differ >> 24));
 }
 
+// `count` CPU reads of the bytes from `offset` on (16-bit wrap), each answer in `out` as
+// ReadDisplay gives it; the latches hold the last byte read.
+inline void ReadRun(uint16_t offset, int32_t count, uint8_t* out) {
+  if (count <= 0) return;
+  Adapter& a = gAdapter;
+  const WritePath& p = a.path;
+  const uint32_t compareXor = p.compareXor, dontCare = p.dontCare;
+  const uint8_t shift = p.readPlaneShift;
+  const bool mode1 = p.readMode1;
+  const uint32_t* const cell = a.cell;
+  uint32_t latches = a.latches;
+  if (!mode1) {
+    for (int32_t i = 0; i < count; ++i, offset = uint16_t(offset + 1)) {
+      latches = cell[offset];
+      out[i] = uint8_t(latches >> shift);
+    }
+  } else {
+    for (int32_t i = 0; i < count; ++i, offset = uint16_t(offset + 1)) {
+      latches = cell[offset];
+      const uint32_t differ = (latches ^ compareXor) & dontCare;
+      out[i] = uint8_t(~(differ | differ >> 8 | differ >> 16 | differ >> 24));
+    }
+  }
+  a.latches = latches;
+  a.count.reads += uint64_t(count);
+}
+
 // The four plane bytes a CPU write produces, before the map mask: a pure function of the
 // write path, the latches and the CPU byte.
 inline uint32_t WriteResult(const WritePath& p, uint32_t latches, uint8_t cpu) {
@@ -281,11 +308,13 @@ inline uint32_t WriteResult(const WritePath& p, uint32_t latches, uint8_t cpu) {
       data = (Replicate(rotated) & ~p.enableSetReset) | (p.setResetPlanes & p.enableSetReset);
       break;
   }
-  switch (p.op) {
-    case RasterOp::And: data &= latches; break;
-    case RasterOp::Or: data |= latches; break;
-    case RasterOp::Xor: data ^= latches; break;
-    default: break;
+  // Replace is the common function: a branch for the others keeps it off the latches' path.
+  if (p.op != RasterOp::Replace) [[unlikely]] {
+    switch (p.op) {
+      case RasterOp::And: data &= latches; break;
+      case RasterOp::Or: data |= latches; break;
+      default: data ^= latches; break;
+    }
   }
   return (data & mask) | (latches & ~mask);
 }
@@ -296,6 +325,105 @@ inline void WriteDisplay(uint16_t offset, uint8_t cpu) {
   ++a.count.writes;
   const uint32_t result = WriteResult(a.path, a.latches, cpu);
   a.cell[offset] = (result & a.path.mapMask) | (a.cell[offset] & ~a.path.mapMask);
+}
+
+// `count` accesses of a read then a write of `cpu`, `step` bytes apart from `offset` on (with
+// 16-bit wrap), as a CPU loop of a load and a store per byte makes them: each read loads the
+// latches, each write goes through the write path with them. No register changes within the
+// run, so what the writes combine with the latches is worked out once and the counters are
+// added up at its end.
+inline void ReadWriteRun(uint16_t offset, int32_t count, int16_t step, uint8_t cpu) {
+  if (count <= 0) return;
+  Adapter& a = gAdapter;
+  const WritePath& p = a.path;
+  const uint8_t rotated = p.rotate ? uint8_t(cpu >> p.rotate | cpu << (8 - p.rotate)) : cpu;
+  uint32_t data = 0, mask = p.bitMask;
+  RasterOp op = p.op;
+  switch (p.writeMode) {
+    case WriteMode::Mode1: mask = 0, op = RasterOp::Replace; break;  // the latches themselves
+    case WriteMode::Mode2: data = ExpandColour(cpu & 0x0F); break;
+    case WriteMode::Mode3: data = p.setResetPlanes, mask &= Replicate(rotated); break;
+    default: data = (Replicate(rotated) & ~p.enableSetReset) | (p.setResetPlanes & p.enableSetReset); break;
+  }
+  // A plane byte changes where both the bit mask and the map mask let the write through; the
+  // latches read just before are that byte, so each write combines the data with the byte.
+  mask &= p.mapMask;
+  uint32_t* const cell = a.cell;
+  uint32_t latches = a.latches;
+  const auto run = [&](auto combine) {
+    if (step == 1 && uint32_t(offset) + uint32_t(count) <= 0x10000u) {
+      uint32_t* const bytes = cell + offset;  // no wrap: one stretch of display memory
+      for (int32_t i = 0; i < count; ++i) {
+        latches = bytes[i];
+        bytes[i] = combine(latches);
+      }
+      return;
+    }
+    for (int32_t n = count; n > 0; --n, offset = uint16_t(offset + step)) {
+      latches = cell[offset];
+      cell[offset] = combine(latches);
+    }
+  };
+  switch (op) {
+    case RasterOp::And: run([=](uint32_t c) { return c & (data | ~mask); }); break;
+    case RasterOp::Or: run([=](uint32_t c) { return c | (data & mask); }); break;
+    case RasterOp::Xor: run([=](uint32_t c) { return c ^ (data & mask); }); break;
+    default: run([=](uint32_t c) { return (c & ~mask) | (data & mask); }); break;
+  }
+  a.latches = latches;
+  a.count.reads += uint64_t(count);
+  a.count.writes += uint64_t(count);
+}
+
+// `count` CPU writes of `cpu` (no reads: the latches stay) to the bytes from `offset` on, as a
+// CPU's string store makes them; each byte takes the same write result through the map mask.
+inline void WriteRun(uint16_t offset, int32_t count, uint8_t cpu) {
+  if (count <= 0) return;
+  Adapter& a = gAdapter;
+  const uint32_t result = WriteResult(a.path, a.latches, cpu), mapMask = a.path.mapMask;
+  if (uint32_t(offset) + uint32_t(count) <= 0x10000u) {
+    uint32_t* const bytes = a.cell + offset;  // no wrap: one stretch of display memory
+    for (int32_t i = 0; i < count; ++i) bytes[i] = (result & mapMask) | (bytes[i] & ~mapMask);
+  } else {
+    for (int32_t n = count; n > 0; --n, offset = uint16_t(offset + 1))
+      a.cell[offset] = (result & mapMask) | (a.cell[offset] & ~mapMask);
+  }
+  a.count.writes += uint64_t(count);
+}
+
+// As ReadWriteRun over the bytes from `offset` on, each written with its own CPU byte cpu[i].
+inline void ReadWriteBytes(uint16_t offset, int32_t count, const uint8_t* cpu) {
+  if (count <= 0) return;
+  Adapter& a = gAdapter;
+  const WritePath p = a.path;
+  uint32_t latches = a.latches;
+  if (p.writeMode == WriteMode::Mode0 && p.op == RasterOp::Replace) {
+    // The common case, as WriteResult has it: the CPU byte (rotated) in the planes set/reset
+    // leaves alone, through the bit mask and the map mask.
+    const uint32_t mask = p.bitMask & p.mapMask, fromCpu = ~p.enableSetReset & mask;
+    const uint32_t fromSetReset = p.setResetPlanes & p.enableSetReset & mask;
+    const int r = p.rotate;
+    const auto write = [&](uint32_t& byte, uint8_t c) {
+      // The rotate count is the same for the whole run, most often 0.
+      const uint8_t rotated = r == 0 ? c : uint8_t(c >> r | c << (8 - r));
+      latches = byte;
+      byte = (latches & ~mask) | (Replicate(rotated) & fromCpu) | fromSetReset;
+    };
+    if (uint32_t(offset) + uint32_t(count) <= 0x10000u) {
+      uint32_t* const bytes = a.cell + offset;  // no wrap: one stretch of display memory
+      for (int32_t i = 0; i < count; ++i) write(bytes[i], cpu[i]);
+    } else {
+      for (int32_t i = 0; i < count; ++i, offset = uint16_t(offset + 1)) write(a.cell[offset], cpu[i]);
+    }
+  } else {
+    for (int32_t i = 0; i < count; ++i, offset = uint16_t(offset + 1)) {
+      latches = a.cell[offset];
+      a.cell[offset] = (WriteResult(p, latches, cpu[i]) & p.mapMask) | (latches & ~p.mapMask);
+    }
+  }
+  a.latches = latches;
+  a.count.reads += uint64_t(count);
+  a.count.writes += uint64_t(count);
 }
 
 // Plane byte p at an offset, for the host's screen and for tests; touches no latch or counter.

@@ -13,17 +13,64 @@
 
 namespace {
 
-// name, description, EGA/VGA, family, 1A00h, code, 12h/10h, BH, CL, CRT, Hercules, 12h, 10h
 constexpr MachineProfile kMachines[] = {
-    {"vga", "VGA with a colour display", true, AdapterFamily::Vga, true, 0x08, true, 0, 0x09, 0xD4, false, true, true},
-    {"ega", "EGA with a colour display, switch settings 9", true, AdapterFamily::Ega, false, 0x00, true, 0, 0x09, 0xD4, false, false, true},
-    {"vga-mono", "VGA with a monochrome display", true, AdapterFamily::Vga, true, 0x07, true, 1, 0x0B, 0xB4, false, false, false},
-    {"ega-mono", "EGA with a monochrome display, switch settings 11", true, AdapterFamily::Ega, false, 0x00, true, 1, 0x0B, 0xB4, false, false, false},
-    {"cga", "CGA with a colour display", false, AdapterFamily::Vga, false, 0x00, false, 0, 0, 0xD4, false, false, false},
-    {"mcga", "MCGA with a colour display", false, AdapterFamily::Vga, true, 0x0C, false, 0, 0, 0xD4, false, false, false},
-    {"mda", "IBM monochrome display adapter", false, AdapterFamily::Vga, false, 0x00, false, 0, 0, 0xB4, false, false, false},
-    {"hercules", "Hercules monochrome graphics card", false, AdapterFamily::Vga, false, 0x00, false, 0, 0, 0xB4, true, false, false},
-    {nullptr, nullptr, false, AdapterFamily::Vga, false, 0, false, 0, 0, 0, false, false, false},
+    {.name = "vga",
+     .description = "VGA with a colour display",
+     .hasEgaVga = true, .family = AdapterFamily::Vga,
+     .displayCombination = true, .activeDisplayCode = 0x08,
+     .egaInformation = true, .egaMono = 0, .egaSwitches = 0x09,
+     .crtPortLow = 0xD4, .herculesStatus = false,
+     .shows640x480 = true, .shows640x350 = true},
+    {.name = "ega",
+     .description = "EGA with a colour display, switch settings 9",
+     .hasEgaVga = true, .family = AdapterFamily::Ega,
+     .displayCombination = false, .activeDisplayCode = 0x00,
+     .egaInformation = true, .egaMono = 0, .egaSwitches = 0x09,
+     .crtPortLow = 0xD4, .herculesStatus = false,
+     .shows640x480 = false, .shows640x350 = true},
+    {.name = "vga-mono",
+     .description = "VGA with a monochrome display",
+     .hasEgaVga = true, .family = AdapterFamily::Vga,
+     .displayCombination = true, .activeDisplayCode = 0x07,
+     .egaInformation = true, .egaMono = 1, .egaSwitches = 0x0B,
+     .crtPortLow = 0xB4, .herculesStatus = false,
+     .shows640x480 = false, .shows640x350 = false},
+    {.name = "ega-mono",
+     .description = "EGA with a monochrome display, switch settings 11",
+     .hasEgaVga = true, .family = AdapterFamily::Ega,
+     .displayCombination = false, .activeDisplayCode = 0x00,
+     .egaInformation = true, .egaMono = 1, .egaSwitches = 0x0B,
+     .crtPortLow = 0xB4, .herculesStatus = false,
+     .shows640x480 = false, .shows640x350 = false},
+    {.name = "cga",
+     .description = "CGA with a colour display",
+     .hasEgaVga = false, .family = AdapterFamily::Vga,
+     .displayCombination = false, .activeDisplayCode = 0x00,
+     .egaInformation = false, .egaMono = 0, .egaSwitches = 0,
+     .crtPortLow = 0xD4, .herculesStatus = false,
+     .shows640x480 = false, .shows640x350 = false},
+    {.name = "mcga",
+     .description = "MCGA with a colour display",
+     .hasEgaVga = false, .family = AdapterFamily::Vga,
+     .displayCombination = true, .activeDisplayCode = 0x0C,
+     .egaInformation = false, .egaMono = 0, .egaSwitches = 0,
+     .crtPortLow = 0xD4, .herculesStatus = false,
+     .shows640x480 = false, .shows640x350 = false},
+    {.name = "mda",
+     .description = "IBM monochrome display adapter",
+     .hasEgaVga = false, .family = AdapterFamily::Vga,
+     .displayCombination = false, .activeDisplayCode = 0x00,
+     .egaInformation = false, .egaMono = 0, .egaSwitches = 0,
+     .crtPortLow = 0xB4, .herculesStatus = false,
+     .shows640x480 = false, .shows640x350 = false},
+    {.name = "hercules",
+     .description = "Hercules monochrome graphics card",
+     .hasEgaVga = false, .family = AdapterFamily::Vga,
+     .displayCombination = false, .activeDisplayCode = 0x00,
+     .egaInformation = false, .egaMono = 0, .egaSwitches = 0,
+     .crtPortLow = 0xB4, .herculesStatus = true,
+     .shows640x480 = false, .shows640x350 = false},
+    {.name = nullptr},  // the end of the table
 };
 
 // A copy: a caller's profile (a test's own machine) need not outlive the run.
@@ -45,7 +92,11 @@ void StartMachine(const MachineProfile& machine) {
   gMachine = machine;
   ResetAdapter(machine.family);
   gAdapter.herculesStatusToggles = machine.herculesStatus;
-  std::memset(gMemory, 0, kMemorySize);
+  // The memory starts as the process's zero pages, never touched: it is cleared only after a
+  // machine has run in it (a second power-on in the same process).
+  static bool memoryUsed = false;
+  if (memoryUsed) std::memset(gMemory, 0, kMemorySize);
+  memoryUsed = true;
 
   // Equipment word: initial video mode 80x25 colour (bits 4-5 = 10b) or monochrome (11b);
   // 640 KiB of conventional memory; an empty keyboard buffer at 0040:001Eh.

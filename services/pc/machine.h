@@ -8,19 +8,19 @@
 #include "services/pc/adapter.h"
 
 struct MachineProfile {
-  const char* name;              // the --adapter name: vga, ega, vga-mono, ...
-  const char* description;
-  bool hasEgaVga;                // an EGA or VGA adapter: planar memory and registers exist
-  AdapterFamily family;          // which of the two (when hasEgaVga)
-  bool displayCombination;       // INT 10h AX=1A00h supported (AL = 1Ah)
-  uint8_t activeDisplayCode;     // its BL
-  bool egaInformation;           // INT 10h AH=12h BL=10h answered
-  uint8_t egaMono;               // its BH: 0 colour, 1 monochrome
-  uint8_t egaSwitches;           // its CL: the switch settings
-  uint8_t crtPortLow;            // byte 0040:0063h: D4h or B4h
-  bool herculesStatus;           // bit 7 of port 3BAh toggles
-  bool shows640x480;             // mode 12h can be set and shown
-  bool shows640x350;             // mode 10h can be set and shown
+  const char* name = nullptr;                 // the --adapter name: vga, ega, vga-mono, ...
+  const char* description = nullptr;
+  bool hasEgaVga = false;                     // an EGA or VGA adapter: planar memory and registers exist
+  AdapterFamily family = AdapterFamily::Vga;  // which of the two (when hasEgaVga)
+  bool displayCombination = false;            // INT 10h AX=1A00h supported (AL = 1Ah)
+  uint8_t activeDisplayCode = 0;              // its BL
+  bool egaInformation = false;                // INT 10h AH=12h BL=10h answered
+  uint8_t egaMono = 0;                        // its BH: 0 colour, 1 monochrome
+  uint8_t egaSwitches = 0;                    // its CL: the switch settings
+  uint8_t crtPortLow = 0;                     // byte 0040:0063h: D4h or B4h
+  bool herculesStatus = false;                // bit 7 of port 3BAh toggles
+  bool shows640x480 = false;                  // mode 12h can be set and shown
+  bool shows640x350 = false;                  // mode 10h can be set and shown
 };
 
 const MachineProfile* FindMachine(std::string_view name);

@@ -54,8 +54,11 @@ struct Host {
   virtual void TextScreenWrite(std::string_view bytes) = 0;
   virtual void TextScreenClear() = 0;
 
-  // Text the program printed on the graphics screen, a piece at a time; '\n' ends a line.
+  // Text the program printed on the graphics screen, a piece at a time: each byte is a
+  // character drawn (code page 437; a control character is drawn as the font shows it).
   virtual void GraphicsTextEcho(std::string_view bytes) = 0;
+  // The echoed line ends: the cursor left the row the text was printed on.
+  virtual void GraphicsTextLineEnd() { GraphicsTextEcho("\n"); }
 
   // True when standard input or standard output is redirected.
   virtual bool ConsoleRedirected() = 0;

@@ -122,7 +122,7 @@ void SetMode(uint8_t requested, bool tellHost) {
     SetGraphicsRegister(kGcMode, info->graphics ? kModeWrite0 : kModeOddEven);
     SetGraphicsRegister(kGcMisc, info->graphics ? kMiscGraphicsA000 : kMiscTextB800);
     if (info->graphics && !keepMemory)
-      for (uint32_t offset = 0; offset < 0x10000; ++offset) WriteDisplay(uint16_t(offset), 0);
+      WriteRun(0, 0x10000, 0);
     SetGraphicsRegister(kGcMode, kModeWrite0);
 
     for (uint8_t i = 0; i < 16; ++i) WriteAttributeRegister(i, kEgaPalette[i]);
@@ -412,9 +412,7 @@ int ScreenHeight() { return InGraphicsMode() ? GraphicsModeHeight(CurrentVideoMo
 int TextRows() { return PeekByte(kBiosDataSegment, kBiosRows) + 1; }
 
 void BiosSetCursor(uint8_t row, uint8_t column) {
-  Registers r;
-  r.ax = 0x0200;
-  r.dx = uint16_t(row << 8 | column);
+  Registers r{.ax = 0x0200, .dx = uint16_t(row << 8 | column)};
   VideoBiosInt10(r);
 }
 
@@ -422,18 +420,12 @@ uint8_t BiosCursorRow() { return PeekByte(kBiosDataSegment, kBiosCursorPage0 + 1
 uint8_t BiosCursorColumn() { return PeekByte(kBiosDataSegment, kBiosCursorPage0); }
 
 void BiosWriteCharacter(uint8_t character, uint8_t colour) {
-  Registers r;
-  r.ax = uint16_t(0x0900 | character);
-  r.bx = colour;
-  r.cx = 1;
+  Registers r{.ax = uint16_t(0x0900 | character), .bx = colour, .cx = 1};
   VideoBiosInt10(r);
 }
 
 void BiosScrollUp(uint8_t lines, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t fill) {
-  Registers r;
-  r.ax = uint16_t(0x0600 | lines);
-  r.bx = uint16_t(fill << 8);
-  r.cx = uint16_t(top << 8 | left);
-  r.dx = uint16_t(bottom << 8 | right);
+  Registers r{.ax = uint16_t(0x0600 | lines), .bx = uint16_t(fill << 8), .cx = uint16_t(top << 8 | left),
+              .dx = uint16_t(bottom << 8 | right)};
   VideoBiosInt10(r);
 }

@@ -52,7 +52,7 @@ void Echo(std::string_view text) {
 
 void EndEchoLine() {
   if (!gConsole.echoLineOpen) return;
-  gHost->GraphicsTextEcho("\n");
+  gHost->GraphicsTextLineEnd();
   gConsole.echoLineOpen = false;
 }
 
@@ -147,7 +147,7 @@ void EraseLastCharacter() {
   EndWithKeyPrompt(0);
 }
 
-// Step 2 of the line input: keys until Enter, echoed at the cursor with the cursor mark.
+// The line input's keys until Enter, echoed at the cursor with the cursor mark.
 std::string ReadLine(bool& waitAnnounced) {
   std::string line;
   gConsole.quietEcho = true;
@@ -198,7 +198,7 @@ std::string ReadLine(bool& waitAnnounced) {
 
 bool FieldBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-// Steps 4 and 5: one string field of the line; false when more than blanks follows it.
+// The line's one string field; false when more than blanks follows it.
 bool TakeField(const std::string& line, std::string& field) {
   size_t i = 0;
   while (i < line.size() && FieldBlank(line[i])) ++i;

@@ -5,6 +5,7 @@
 #include "services/runtime/image_array.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "services/pc/adapter.h"
 #include "services/pc/files.h"
@@ -61,19 +62,18 @@ ErrorCode TryCaptureImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageA
   const uint32_t span = (uint32_t(shift) + width + 7) / 8;  // display bytes holding the pixels
   const uint8_t lastMask = LastByteMask(width);
   SetGraphicsRegister(kGcMode, kModeWrite0);  // read mode 0
+  std::vector<uint8_t> read(span + 1, 0);     // a plane row's display bytes, and a 0 after them
+  std::vector<uint8_t> planeRow(rowBytes);
   uint32_t out = kPixelDataStart;
   for (int32_t line = top; line <= bottom; ++line) {
     const int32_t start = line * kBytesPerScanLine + (left >> 3);
-    for (int plane = 0; plane < 4; ++plane) {
+    for (int plane = 0; plane < 4; ++plane, out += rowBytes) {
       SetGraphicsRegister(kGcReadMapSelect, uint8_t(plane));
-      uint8_t current = ReadDisplay(uint16_t(start));
-      for (uint32_t j = 0; j < rowBytes; ++j) {
-        const uint8_t next = j + 1 < span ? ReadDisplay(uint16_t(start + int32_t(j) + 1)) : 0;
-        uint8_t value = uint8_t((uint32_t(current) << 8 | next) << shift >> 8);
-        if (j + 1 == rowBytes) value &= lastMask;
-        SetImageArrayByte(array, out++, value);
-        current = next;
-      }
+      ReadRun(uint16_t(start), int32_t(span), read.data());
+      for (uint32_t j = 0; j < rowBytes; ++j)
+        planeRow[j] = uint8_t((uint32_t(read[j]) << 8 | read[j + 1]) << shift >> 8);
+      planeRow[rowBytes - 1] &= lastMask;
+      SetImageArrayBytes(array, out, planeRow.data(), rowBytes);
     }
   }
   RestoreRegisters();
@@ -104,26 +104,36 @@ ErrorCode TryPutImage(int16_t x, int16_t y, const ImageArray& array) {
   SetGraphicsRegister(kGcMode, kModeWrite0);
   uint8_t bitMask = 0xFF;
   SetGraphicsRegister(kGcBitMask, bitMask);
+  const auto maskAt = [&](uint32_t k) {
+    return uint8_t((k == 0 ? firstMask : 0xFF) & (k + 1 == span ? lastMask : 0xFF));
+  };
+  std::vector<uint8_t> values(span), planeRow(span + 1, 0);
   uint32_t in = kPixelDataStart;
   for (uint32_t row = 0; row < height; ++row) {
     const uint32_t start = (uint32_t(uint16_t(y)) + row) * kBytesPerScanLine + uint32_t(x >> 3);
     for (int plane = 0; plane < 4; ++plane, in += rowBytes) {
       SetSequencerRegister(kSeqMapMask, uint8_t(1 << plane));
+      GetImageArrayBytes(array, in, planeRow.data(), rowBytes);  // and 0 after them
       uint8_t previous = 0;
       for (uint32_t k = 0; k < span; ++k) {
-        const uint8_t current = k < rowBytes ? ImageArrayByte(array, in + k) : 0;
-        const uint8_t value = uint8_t((uint32_t(previous) << 8 | current) >> shift);
+        const uint8_t current = planeRow[k];
+        values[k] = uint8_t((uint32_t(previous) << 8 | current) >> shift);
         previous = current;
-        uint8_t mask = 0xFF;
-        if (k == 0) mask &= firstMask;
-        if (k + 1 == span) mask &= lastMask;
+      }
+      // Each display byte is read (the latches: the masked-out pixels keep their colours) and
+      // written; bytes in a row that share a bit mask go as one run.
+      for (uint32_t k = 0; k < span;) {
+        const uint8_t mask = maskAt(k);
         if (mask != bitMask) {
           bitMask = mask;
           SetGraphicsRegister(kGcBitMask, bitMask);
         }
-        const uint16_t offset = uint16_t(start + k);
-        ReadDisplay(offset);  // loads the latches: the masked-out pixels keep their colours
-        WriteDisplay(offset, value);
+        // Between the first and the last byte every mask is the full one.
+        uint32_t end = k + 1;
+        if (mask == 0xFF && end < span - 1) end = span - 1;
+        if (end == span - 1 && maskAt(end) == mask) end = span;
+        ReadWriteBytes(uint16_t(start + k), int32_t(end - k), &values[k]);
+        k = end;
       }
     }
   }

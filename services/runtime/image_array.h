@@ -3,7 +3,9 @@
 // memory-image header: FDh, segment, offset, length).
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +33,22 @@ inline uint8_t ImageArrayByte(const ImageArray& array, uint32_t i) {
 inline void SetImageArrayByte(ImageArray& array, uint32_t i, uint8_t value) {
   uint16_t& e = array[i >> 1];
   e = (i & 1) ? uint16_t((e & 0x00FF) | value << 8) : uint16_t((e & 0xFF00) | value);
+}
+// Bytes at..at+n-1 of the array from or to `bytes`; they must lie inside the array. On a
+// little-endian host the elements' bytes lie in memory in the array's order: one copy.
+inline void GetImageArrayBytes(const ImageArray& array, uint32_t at, uint8_t* bytes, uint32_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(bytes, reinterpret_cast<const uint8_t*>(array.data()) + at, n);
+  } else {
+    for (uint32_t i = 0; i < n; ++i) bytes[i] = ImageArrayByte(array, at + i);
+  }
+}
+inline void SetImageArrayBytes(ImageArray& array, uint32_t at, const uint8_t* bytes, uint32_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(reinterpret_cast<uint8_t*>(array.data()) + at, bytes, n);
+  } else {
+    for (uint32_t i = 0; i < n; ++i) SetImageArrayByte(array, at + i, bytes[i]);
+  }
 }
 // Bytes the array holds from element 0 on.
 inline uint64_t ImageArrayCapacity(const ImageArray& array) { return uint64_t(array.size()) * 2; }

@@ -57,8 +57,8 @@ std::string CallSiteAddress(const std::source_location& where) {
   return text;
 }
 
-// Steps 1 to 3 of the normal end. The keyboard and timer handling are given back: keys still
-// in the buffer stay there.
+// What every end does: the echo's last line ended, all files closed, the text mode of the
+// start back. The keyboard and timer handling are given back: keys still in the buffer stay.
 void CloseDown() {
   FinishEcho();
   CloseAllFiles();

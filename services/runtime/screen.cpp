@@ -29,34 +29,24 @@ ErrorCode SetDisplayMode(uint8_t mode) {
   const bool shown = mode == kTextMode || (mode == kMode640x480 && m.shows640x480) ||
                      (mode == kMode640x350 && m.shows640x350);
   if (!shown) return ErrorCode::IllegalFunctionCall;
-  Registers r;
-  r.ax = mode;
+  Registers r{.ax = mode};
   VideoBiosInt10(r);
   if (mode == kMode640x480) {
-    r = {};
-    r.ax = 0x1010;
-    r.bx = 16;  // the border's DAC entry: black
+    r = {.ax = 0x1010,
+         .bx = 16};  // the border's DAC entry: black
     VideoBiosInt10(r);
     for (uint8_t i = 0; i < 16; ++i) PokeByte(kSwitchTableSegment, i, i);
     PokeByte(kSwitchTableSegment, 16, 16);
-    r = {};
-    r.ax = 0x1002;
-    r.es = kSwitchTableSegment;
+    r = {.ax = 0x1002, .es = kSwitchTableSegment};
     VideoBiosInt10(r);
     for (int i = 0; i < 16; ++i)
       for (int c = 0; c < 3; ++c) PokeByte(kSwitchTableSegment, uint16_t(3 * i + c), kVgaDac[i][c]);
-    r = {};
-    r.ax = 0x1012;
-    r.bx = 0;
-    r.cx = 16;
-    r.es = kSwitchTableSegment;
+    r = {.ax = 0x1012, .bx = 0, .cx = 16, .es = kSwitchTableSegment};
     VideoBiosInt10(r);
   } else if (mode == kMode640x350) {
     for (uint8_t i = 0; i < 16; ++i) PokeByte(kSwitchTableSegment, i, kEgaPalette[i]);
     PokeByte(kSwitchTableSegment, 16, 0);
-    r = {};
-    r.ax = 0x1002;
-    r.es = kSwitchTableSegment;
+    r = {.ax = 0x1002, .es = kSwitchTableSegment};
     VideoBiosInt10(r);
   }
   BiosSetCursor(0, 0);
@@ -71,10 +61,7 @@ void ClearScreen() {
     if (HasEgaVga()) {
       SetGraphicsRegister(kGcSetReset, 0);
       SetGraphicsRegister(kGcEnableSetReset, kAllPlanes);
-      for (int offset = 0, end = ScreenHeight() * kBytesPerScanLine; offset < end; ++offset) {
-        ReadDisplay(uint16_t(offset));
-        WriteDisplay(uint16_t(offset), 0);
-      }
+      ReadWriteRun(0, ScreenHeight() * kBytesPerScanLine, 1, 0);
       NormalRegisters();
     }
   } else {
@@ -106,7 +93,8 @@ void FloodFill(int16_t x, int16_t y, uint8_t paint, uint8_t border) {
     uint8_t* o = &open[size_t(yy) * kBytesPerScanLine];
     if (!loaded[size_t(yy)]) {
       loaded[size_t(yy)] = true;
-      for (int b = 0; b < kBytesPerScanLine; ++b) o[b] = uint8_t(~ReadDisplay(uint16_t(yy * kBytesPerScanLine + b)));
+      ReadRun(uint16_t(yy * kBytesPerScanLine), kBytesPerScanLine, o);  // read mode 1: 1 = border
+      for (int b = 0; b < kBytesPerScanLine; ++b) o[b] = uint8_t(~o[b]);
     }
     return o;
   };
@@ -141,11 +129,13 @@ void FloodFill(int16_t x, int16_t y, uint8_t paint, uint8_t border) {
     for (int b = left >> 3; b <= right >> 3; ++b) {
       const int lo = std::max(left, b * 8) & 7, hi = std::min(right, b * 8 + 7) & 7;
       const uint8_t mask = uint8_t((0xFF >> lo) & (0xFF << (7 - hi)));
-      f[b] |= mask;
       if (mask != bitMask) SetGraphicsRegister(kGcBitMask, bitMask = mask);
-      const uint16_t offset = uint16_t(s.y * kBytesPerScanLine + b);
-      ReadDisplay(offset);
-      WriteDisplay(offset, 0);
+      // The whole bytes up to the span's last one share the full mask: one run of accesses.
+      const int whole = mask == kAllBits ? ((right + 1) >> 3) - b : 1;
+      for (int i = 0; i < whole; ++i) f[b + i] = kAllBits;
+      if (mask != kAllBits) f[b] |= mask;
+      ReadWriteRun(uint16_t(s.y * kBytesPerScanLine + b), whole, 1, 0);
+      b += whole - 1;
     }
     // One seed for each run of fillable pixels above and below the span.
     for (int ny : {s.y - 1, s.y + 1}) {

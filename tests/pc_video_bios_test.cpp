@@ -61,7 +61,7 @@ void Dirty() {
   for (uint32_t i = 0; i < 0x10000; ++i) gAdapter.cell[i] = 0xA5C3E10Fu ^ i;
 }
 
-// The colours the Overview gives colour numbers 0 to 15, as 8-bit RGB.
+// The colours of colour numbers 0 to 15 on the display, as 8-bit RGB.
 constexpr Rgb kShown[16] = {
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
     {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
@@ -108,8 +108,7 @@ TEST_F(VideoBios, ModeSwitchLoadsTheFirst64DacEntriesOnly) {
       OutPortByte(kDacWriteIndexPort, index);
       for (uint8_t v : {7, 8, 9}) OutPortByte(kDacDataPort, v);
     }
-    Registers r;
-    r.ax = mode;
+    Registers r{.ax = mode};
     VideoBiosInt10(r);
     EXPECT_EQ(DacViaPorts(0x05), (std::array<uint8_t, 3>{42, 0, 42})) << int(mode);
     EXPECT_EQ(DacViaPorts(0x3F), (std::array<uint8_t, 3>{63, 63, 63})) << int(mode);
@@ -162,9 +161,7 @@ TEST_F(VideoBios, FontVectorPointsAtGlyphsOfTheModesHeight) {
     const uint16_t seg = PeekWord(kVectorSegment, kGraphicsFontVector + 2);
     EXPECT_EQ(std::memcmp(&gMemory[Linear(seg, off)], c.font, 256u * c.height), 0);
     // AX=1130h BH=1 answers the same pointer and height.
-    Registers r;
-    r.ax = 0x1130;
-    r.bx = 0x0100;
+    Registers r{.ax = 0x1130, .bx = 0x0100};
     VideoBiosInt10(r);
     EXPECT_EQ(r.es, seg);
     EXPECT_EQ(r.bp, off);
@@ -173,9 +170,7 @@ TEST_F(VideoBios, FontVectorPointsAtGlyphsOfTheModesHeight) {
   }
   // BH=2 and BH=6: the ROM's 8x14 and 8x16 fonts whatever the mode.
   for (auto [bh, font, height] : {std::tuple{2, kFont8x14, 14}, std::tuple{6, kFont8x16, 16}}) {
-    Registers r;
-    r.ax = 0x1130;
-    r.bx = uint16_t(bh << 8);
+    Registers r{.ax = 0x1130, .bx = uint16_t(bh << 8)};
     VideoBiosInt10(r);
     EXPECT_EQ(std::memcmp(&gMemory[Linear(r.es, r.bp)], font, 256u * height), 0) << bh;
   }
@@ -211,8 +206,7 @@ TEST_F(VideoBios, ModesAMachineCannotShowAreRefused) {
     EXPECT_EQ(gTextColour, 7);
     EXPECT_TRUE(host_.modeChanges.empty());
     // The BIOS itself ignores the request.
-    Registers r;
-    r.ax = c.mode;
+    Registers r{.ax = c.mode};
     VideoBiosInt10(r);
     EXPECT_EQ(CurrentVideoMode(), kTextMode);
     EXPECT_EQ(gAdapter.cell[1234], cell);
@@ -233,29 +227,25 @@ TEST_F(VideoBios, ReturnToTextModeTellsTheHostAndClearsTheConsole) {
   EXPECT_EQ(host_.clears, 2);
   EXPECT_EQ(BiosCursorRow(), 0);
   EXPECT_EQ(BiosCursorColumn(), 0);
-  Registers r;
-  r.ax = 0x0F00;
+  Registers r{.ax = 0x0F00};
   VideoBiosInt10(r);
   EXPECT_EQ(r.ax, 0x5003);
   EXPECT_EQ(r.bh(), 0);
   // Mode 03h with bit 7 set keeps the screen's contents.
-  r = {};
-  r.ax = 0x0083;
+  r = {.ax = 0x0083};
   VideoBiosInt10(r);
   EXPECT_EQ(host_.clears, 2);
 }
 
 TEST_F(VideoBios, CursorServices) {
   ASSERT_EQ(SetDisplayMode(kMode640x480), ErrorCode::None);
-  Registers r;
-  r.ax = 0x0200;
-  r.dx = 0x1D4F;  // row 29, column 79
+  Registers r{.ax = 0x0200,
+              .dx = 0x1D4F};  // row 29, column 79
   VideoBiosInt10(r);
   EXPECT_EQ(BiosCursorRow(), 29);
   EXPECT_EQ(BiosCursorColumn(), 79);
   EXPECT_EQ(PeekWord(kBiosDataSegment, kBiosCursorPage0), 0x1D4F);
-  r = {};
-  r.ax = 0x0300;
+  r = {.ax = 0x0300};
   VideoBiosInt10(r);
   EXPECT_EQ(r.dx, 0x1D4F);
 }
@@ -289,12 +279,7 @@ TEST_F(VideoBios, UserFontInstalledWithAx1121) {
   EXPECT_EQ(PeekWord(kBiosDataSegment, kBiosFontHeight), 16);
   EXPECT_EQ(TextRows(), 30);
   // Row specifier 2: 25 rows, whatever DL says.
-  Registers r;
-  r.ax = 0x1121;
-  r.es = kFontSegment;
-  r.cx = 14;
-  r.bx = 2;
-  r.dx = 7;
+  Registers r{.ax = 0x1121, .bx = 2, .cx = 14, .dx = 7, .es = kFontSegment};
   VideoBiosInt10(r);
   EXPECT_EQ(PeekWord(kBiosDataSegment, kBiosFontHeight), 14);
   EXPECT_EQ(TextRows(), 25);
@@ -416,27 +401,20 @@ TEST_F(VideoBios, PixelServices) {
   struct Pixel { uint16_t x, y; uint8_t colour; };
   const Pixel pixels[] = {{0, 0, 9}, {639, 479, 15}, {321, 100, 6}, {322, 100, 1}};
   for (const Pixel& p : pixels) {
-    Registers r;
-    r.ax = uint16_t(0x0C00 | p.colour);
-    r.cx = p.x;
-    r.dx = p.y;
+    Registers r{.ax = uint16_t(0x0C00 | p.colour), .cx = p.x, .dx = p.y};
     VideoBiosInt10(r);
   }
   for (const Pixel& p : pixels) {
     EXPECT_EQ(PixelColour(p.x, p.y), p.colour);
-    Registers r;
-    r.ax = 0x0D00;
-    r.cx = p.x;
-    r.dx = p.y;
+    Registers r{.ax = 0x0D00, .cx = p.x, .dx = p.y};
     VideoBiosInt10(r);
     EXPECT_EQ(r.al(), p.colour);
   }
   EXPECT_EQ(PixelColour(320, 100), 0);
   EXPECT_EQ(PixelColour(323, 100), 0);
-  Registers r;
-  r.ax = 0x0C83;  // exclusive-or colour 3 into colour 6
-  r.cx = 321;
-  r.dx = 100;
+  Registers r{.ax = 0x0C83,  // exclusive-or colour 3 into colour 6
+              .cx = 321,
+              .dx = 100};
   VideoBiosInt10(r);
   EXPECT_EQ(PixelColour(321, 100), 5);
   EXPECT_EQ(PixelColour(322, 100), 1);
@@ -454,16 +432,11 @@ TEST_F(VideoBios, IdentificationServicesFollowTheMachine) {
     SCOPED_TRACE(c.machine);
     Start(c.machine);
     EXPECT_EQ(PeekByte(kBiosDataSegment, kBiosCrtPort), c.crt);
-    Registers r;
-    r.ax = 0x1A00;
-    r.bx = 0x1234;
+    Registers r{.ax = 0x1A00, .bx = 0x1234};
     VideoBiosInt10(r);
     EXPECT_EQ(r.ax, c.combination ? 0x001A : 0x1A00);
     EXPECT_EQ(r.bx, c.combination ? c.code : 0x1234);
-    r = {};
-    r.ax = 0x1200;
-    r.bx = 0xFF10;
-    r.cx = 0x7777;
+    r = {.ax = 0x1200, .bx = 0xFF10, .cx = 0x7777};
     VideoBiosInt10(r);
     if (c.ega) {
       EXPECT_EQ(r.bh(), c.bh);
@@ -479,23 +452,15 @@ TEST_F(VideoBios, IdentificationServicesFollowTheMachine) {
 TEST_F(VideoBios, PaletteAndDacServicesChangeWhatColoursShow) {
   ASSERT_EQ(SetDisplayMode(kMode640x480), ErrorCode::None);
   // Palette register 3 to DAC entry 9: colour 3 shows light blue.
-  Registers r;
-  r.ax = 0x1000;
-  r.bx = 0x0903;
+  Registers r{.ax = 0x1000, .bx = 0x0903};
   VideoBiosInt10(r);
   EXPECT_EQ(AttributeViaPorts(3), 9);
   EXPECT_EQ(ShownColour(3).b, 0xFF);
-  r = {};
-  r.ax = 0x1007;
-  r.bx = 0x0003;
+  r = {.ax = 0x1007, .bx = 0x0003};
   VideoBiosInt10(r);
   EXPECT_EQ(r.bh(), 9);
   // DAC entry 9 changed: colour 3 and colour 9 both follow.
-  r = {};
-  r.ax = 0x1010;
-  r.bx = 9;
-  r.dx = 0x3F00;
-  r.cx = 0x1005;
+  r = {.ax = 0x1010, .bx = 9, .cx = 0x1005, .dx = 0x3F00};
   VideoBiosInt10(r);
   EXPECT_EQ(DacViaPorts(9), (std::array<uint8_t, 3>{63, 16, 5}));
   const Rgb c3 = ShownColour(3), c9 = ShownColour(9);
@@ -503,42 +468,28 @@ TEST_F(VideoBios, PaletteAndDacServicesChangeWhatColoursShow) {
   EXPECT_EQ(c3.g, 0x41);
   EXPECT_EQ(c3.b, 0x14);
   EXPECT_EQ(c9.r, c3.r);
-  r = {};
-  r.ax = 0x1015;
-  r.bx = 9;
+  r = {.ax = 0x1015, .bx = 9};
   VideoBiosInt10(r);
   EXPECT_EQ(r.dh(), 63);
   EXPECT_EQ(r.ch(), 16);
   EXPECT_EQ(r.cl(), 5);
   // A block of DAC entries read back with AX=1017h; border with 1001h/1008h; all with 1009h.
   constexpr uint16_t kSeg = 0x3000;
-  r = {};
-  r.ax = 0x1017;
-  r.bx = 14;
-  r.cx = 2;
-  r.es = kSeg;
+  r = {.ax = 0x1017, .bx = 14, .cx = 2, .es = kSeg};
   VideoBiosInt10(r);
   const uint8_t want[6] = {63, 63, 21, 63, 63, 63};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(PeekByte(kSeg, uint16_t(i)), want[i]) << i;
-  r = {};
-  r.ax = 0x1001;
-  r.bx = 0x2A00;
+  r = {.ax = 0x1001, .bx = 0x2A00};
   VideoBiosInt10(r);
-  r = {};
-  r.ax = 0x1008;
+  r = {.ax = 0x1008};
   VideoBiosInt10(r);
   EXPECT_EQ(r.bh(), 0x2A);
-  r = {};
-  r.ax = 0x1009;
-  r.es = kSeg;
-  r.dx = 0x10;
+  r = {.ax = 0x1009, .dx = 0x10, .es = kSeg};
   VideoBiosInt10(r);
   EXPECT_EQ(PeekByte(kSeg, 0x13), 9);
   EXPECT_EQ(PeekByte(kSeg, 0x20), 0x2A);
   // Colour plane enable 07h: plane 3 takes no part, so light red (12) shows as red (4).
-  r = {};
-  r.ax = 0x1000;
-  r.bx = 0x0712;
+  r = {.ax = 0x1000, .bx = 0x0712};
   VideoBiosInt10(r);
   EXPECT_EQ(ShownColour(12).r, 0xAA);
   EXPECT_EQ(ShownColour(12).g, 0x00);
@@ -549,18 +500,13 @@ TEST_F(VideoBios, PaletteAndDacServicesChangeWhatColoursShow) {
   // On the EGA, the palette register's own rgbRGB bits are the colour shown.
   Start("ega");
   ASSERT_EQ(SetDisplayMode(kMode640x350), ErrorCode::None);
-  r = {};
-  r.ax = 0x1000;
-  r.bx = 0x3C01;  // colour 1 shows light red
+  r = {.ax = 0x1000,
+       .bx = 0x3C01};  // colour 1 shows light red
   VideoBiosInt10(r);
   EXPECT_EQ(ShownColour(1).r, 0xFF);
   EXPECT_EQ(ShownColour(1).g, 0x55);
   // The EGA has no DAC service: registers stay as they were.
-  r = {};
-  r.ax = 0x1015;
-  r.bx = 1;
-  r.cx = 0x4444;
-  r.dx = 0x5555;
+  r = {.ax = 0x1015, .bx = 1, .cx = 0x4444, .dx = 0x5555};
   VideoBiosInt10(r);
   EXPECT_EQ(r.cx, 0x4444);
   EXPECT_EQ(r.dx, 0x5555);
@@ -589,10 +535,7 @@ TEST_F(VideoBios, FloodFillOfTheWholeScreen) {
 // A picture of border lines: a closed ring with a hole, a diagonal wall, and pixels that
 // already have the paint colour inside.
 void DrawPixel(int x, int y, uint8_t colour) {
-  Registers r;
-  r.ax = uint16_t(0x0C00 | colour);
-  r.cx = uint16_t(x);
-  r.dx = uint16_t(y);
+  Registers r{.ax = uint16_t(0x0C00 | colour), .cx = uint16_t(x), .dx = uint16_t(y)};
   VideoBiosInt10(r);
 }
 
@@ -645,7 +588,7 @@ TEST_F(VideoBios, FloodFillOfABoundedRegion) {
   EXPECT_EQ(gAdapter.count.writes, writes);
 }
 
-TEST_F(VideoBios, StartMachineState) {
+TEST_F(VideoBios, PowerOnState) {
   ASSERT_EQ(SetDisplayMode(kMode640x480), ErrorCode::None);
   PokeByte(0x5000, 0, 0x77);
   host_.modeChanges.clear();

@@ -33,7 +33,7 @@ class ViewTest : public AppFixture {
     GiveBackPreviewStorage();
     gState.BackgroundArray.assign(kBackgroundElements, 0);
     gState.OutputName = "P.QVL";
-    gState.OutputState = 1;
+    gState.OutputState = kOutputMade;
   }
   // A 100 x 50 image file of one colour.
   static std::vector<uint8_t> OneColourFile(uint8_t colour) {
@@ -55,7 +55,7 @@ TEST_F(ViewTest, ShowsTheFileOnDisk) {
   for (int y = 0; y < 50; ++y)
     for (int x = 0; x < 100; ++x) wrong += PixelColour(328 + x, gState.ImageTop + y) != 5;
   EXPECT_EQ(wrong, 0);
-  EXPECT_EQ(gState.OutputState, 1);
+  EXPECT_EQ(gState.OutputState, kOutputMade);
   EXPECT_EQ(gState.BackgroundSaved, 1);
 
   const struct { std::vector<uint8_t> file; bool present; const char* error; } cases[] = {
@@ -69,10 +69,10 @@ TEST_F(ViewTest, ShowsTheFileOnDisk) {
     } else {
       std::filesystem::remove(drive / "P.QVL");
     }
-    gState.OutputState = 1;
-    host.echo.clear();
-    EXPECT_EQ(EndsWith([] { ViewImageFile(); }), 255) << c.error;
-    EXPECT_NE(host.echo.find(c.error), std::string::npos) << host.echo;
+    gState.OutputState = kOutputMade;
+    host.printed.clear();
+    EXPECT_EQ(ExitCodeOf([] { ViewImageFile(); }), 255) << c.error;
+    EXPECT_NE(host.printed.find(c.error), std::string::npos) << host.printed;
     EXPECT_EQ(std::filesystem::exists(drive / "P.QVL"), c.present);
   }
 }

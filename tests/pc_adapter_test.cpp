@@ -62,6 +62,94 @@ TEST_P(WriteModeTest, PlanesAfterReadThenWrite) {
   EXPECT_EQ(GetPlanes(100), c.after);
 }
 
+// The same read then write as a run over three bytes (the last wrapping past offset FFFFh, or
+// 80 bytes apart going up the screen), with one CPU byte for all or one for each: every byte as
+// the single access leaves it, the latches from the last byte read, one read and one write
+// counted per byte.
+TEST_P(WriteModeTest, RunOfReadThenWriteActsAsSingleAccesses) {
+  const WriteCase& c = GetParam();
+  const uint8_t own[3] = {c.cpu, uint8_t(c.cpu ^ 0x5A), uint8_t(c.cpu + 0x81)};
+  for (const int16_t step : {int16_t(1), int16_t(-80), int16_t(0)}) {
+    SCOPED_TRACE(step);
+    const bool eachItsOwn = step == 0;  // ReadWriteBytes: consecutive bytes
+    const int16_t stride = eachItsOwn ? 1 : step;
+    const uint16_t first = stride > 0 ? 0xFFFE : 200;
+    const auto at = [&](int i) { return uint16_t(first + i * stride); };
+    const auto before = [&](int i) { return Planes{uint8_t(c.before[0] ^ i), c.before[1], c.before[2], c.before[3]}; };
+    const auto cpu = [&](int i) { return eachItsOwn ? own[i] : c.cpu; };
+    const auto setRegisters = [&] {
+      OutPortWord(kGcIndexPort, uint16_t(c.mode << 8 | kGcMode));
+      OutPortWord(kGcIndexPort, uint16_t(c.rotate << 8 | kGcDataRotate));
+      OutPortWord(kGcIndexPort, uint16_t(c.setReset << 8 | kGcSetReset));
+      OutPortWord(kGcIndexPort, uint16_t(c.enableSetReset << 8 | kGcEnableSetReset));
+      OutPortWord(kGcIndexPort, uint16_t(c.bitMask << 8 | kGcBitMask));
+      OutPortWord(kSeqIndexPort, uint16_t(c.mapMask << 8 | kSeqMapMask));
+    };
+    // What single accesses leave.
+    ResetAdapter(AdapterFamily::Vga);
+    for (int i = 0; i < 3; ++i) SetPlanes(at(i), before(i));
+    setRegisters();
+    Planes single[3];
+    for (int i = 0; i < 3; ++i) {
+      ReadDisplay(at(i));
+      WriteDisplay(at(i), cpu(i));
+      single[i] = GetPlanes(at(i));
+    }
+    const uint32_t singleLatches = gAdapter.latches;
+    if (!eachItsOwn) {
+      EXPECT_EQ(single[0], c.after);
+    }
+    // The run.
+    ResetAdapter(AdapterFamily::Vga);
+    for (int i = 0; i < 3; ++i) SetPlanes(at(i), before(i));
+    setRegisters();
+    const AccessCounters counted = gAdapter.count;
+    if (eachItsOwn) {
+      ReadWriteBytes(first, 3, own);
+    } else {
+      ReadWriteRun(first, 3, step, c.cpu);
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(GetPlanes(at(i)), single[i]) << i;
+    EXPECT_EQ(gAdapter.latches, singleLatches);
+    EXPECT_EQ(gAdapter.count.reads - counted.reads, 3u);
+    EXPECT_EQ(gAdapter.count.writes - counted.writes, 3u);
+  }
+}
+
+// Writes alone as a run: every byte takes what the single write leaves, with the latches of the
+// last read before the run, which stay.
+TEST_P(WriteModeTest, RunOfWritesActsAsSingleWrites) {
+  const WriteCase& c = GetParam();
+  Planes single[3];
+  for (const bool asRun : {false, true}) {
+    ResetAdapter(AdapterFamily::Vga);
+    SetPlanes(100, c.before);
+    for (int i = 0; i < 3; ++i) SetPlanes(uint16_t(0xFFFF + i), {0x0F, uint8_t(0x30 + i), 0xC3, 0x99});
+    OutPortWord(kGcIndexPort, uint16_t(c.mode << 8 | kGcMode));
+    OutPortWord(kGcIndexPort, uint16_t(c.rotate << 8 | kGcDataRotate));
+    OutPortWord(kGcIndexPort, uint16_t(c.setReset << 8 | kGcSetReset));
+    OutPortWord(kGcIndexPort, uint16_t(c.enableSetReset << 8 | kGcEnableSetReset));
+    OutPortWord(kGcIndexPort, uint16_t(c.bitMask << 8 | kGcBitMask));
+    OutPortWord(kSeqIndexPort, uint16_t(c.mapMask << 8 | kSeqMapMask));
+    ReadDisplay(100);
+    const uint64_t writes = gAdapter.count.writes;
+    if (asRun) {
+      WriteRun(0xFFFF, 3, c.cpu);
+    } else {
+      for (int i = 0; i < 3; ++i) WriteDisplay(uint16_t(0xFFFF + i), c.cpu);
+    }
+    EXPECT_EQ(gAdapter.count.writes - writes, 3u);
+    EXPECT_EQ(gAdapter.latches, uint32_t(c.before[0] | c.before[1] << 8 | c.before[2] << 16 | c.before[3] << 24));
+    for (int i = 0; i < 3; ++i) {
+      if (asRun) {
+        EXPECT_EQ(GetPlanes(uint16_t(0xFFFF + i)), single[i]) << i;
+      } else {
+        single[i] = GetPlanes(uint16_t(0xFFFF + i));
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Registers, WriteModeTest, ::testing::ValuesIn(kWriteCases),
                          [](const auto& info) {
                            std::string n = info.param.name;
@@ -88,7 +176,8 @@ TEST(Adapter, ReadModes) {
     OutPortWord(kGcIndexPort, uint16_t(plane << 8 | kGcReadMapSelect));
     EXPECT_EQ(ReadDisplay(9), PlaneByte(plane, 9));
   }
-  // Pixel colours of byte 9, left to right: 8, 9|..: compute from the planes.
+  // Read mode 1: the pixels of byte 9 have colours 8, 12, 10, 14, 9, 13, 11 and 15 from the left;
+  // each compare colour sets the bit of the pixel of that colour and no other.
   OutPortWord(kGcIndexPort, 0x0805);  // read mode 1
   for (uint8_t colour = 0; colour < 16; ++colour) {
     OutPortWord(kGcIndexPort, uint16_t(colour << 8 | kGcColourCompare));

@@ -118,10 +118,7 @@ TEST_F(ProgramEndTest, ErrorLineNamesTheErrorTheModuleAndTheAddress) {
 std::string ReportOf(ErrorCode code, std::source_location where = std::source_location::current()) {
   FakeHost& host = static_cast<FakeHost&>(*gHost);
   host.textScreen.clear();
-  try {
-    FatalError(code, where);
-  } catch (const ProgramEnd&) {
-  }
+  (void)ExitCodeOf([&] { FatalError(code, where); });
   return AddressIn(host.textScreen);
 }
 

@@ -297,17 +297,27 @@ TEST_F(ImageArrayTest, SaveLoadRoundTripAndCutBack) {
   EXPECT_FALSE(fs::exists(dir_ / "OTHER.QVL"));
 }
 
-// A disk that fills up during the save: error 61, and the file is closed (it can be deleted).
-TEST_F(ImageArrayTest, SaveOnAFullDiskIsError61) {
+// A disk that fills up during the save: error 61, and nothing is lost: a new file is not there
+// at all, an old one keeps its bytes, and no part of the new one is left beside it.
+TEST_F(ImageArrayTest, SaveOnAFullDiskIsError61AndKeepsTheOldFile) {
   const ImageArray array(2604 / 2, 0x1234);
-  ErrorCode error;
-  {
-    test_support::FileSizeLimit limit(1000);
-    ASSERT_TRUE(limit.ok());
-    error = TrySaveImageFile("FULL.QVL", array, 2604);
+  const Bytes old = {0xFD, 0x00, 0x20, 0x00, 0x00, 0x04, 0x00, 0x08, 0x00, 0x01, 0x00};
+  for (const bool existed : {false, true}) {
+    if (existed) test_support::WriteBytes(dir_ / "FULL.QVL", old);
+    ErrorCode error;
+    {
+      test_support::FileSizeLimit limit(1000);
+      ASSERT_TRUE(limit.ok());
+      error = TrySaveImageFile("FULL.QVL", array, 2604);
+    }
+    EXPECT_EQ(error, ErrorCode::DiskFull);
+    if (existed) {
+      EXPECT_EQ(test_support::ReadBytes(dir_ / "FULL.QVL"), old);
+      EXPECT_EQ(test_support::FilesIn(dir_).size(), 1u);
+    } else {
+      EXPECT_TRUE(test_support::FilesIn(dir_).empty());
+    }
   }
-  EXPECT_EQ(error, ErrorCode::DiskFull);
-  EXPECT_EQ(TryDeleteFile("FULL.QVL"), ErrorCode::None);
 }
 
 TEST_F(ImageArrayTest, LoadRefusesFilesThatAreNotWholeImageFiles) {

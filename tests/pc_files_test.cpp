@@ -7,8 +7,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 
 #include "services/pc/files.h"
 #include "test_support.h"
@@ -134,6 +138,47 @@ TEST_F(FilesTest, SymbolicLinksCannotLeaveTheDrive) {
   int32_t length = 0;
   ASSERT_EQ(TryFileLength(2, length), ErrorCode::None);
   EXPECT_EQ(length, 10);
+}
+
+// Another process that can write in the drive folder swaps a folder or a file for a link to
+// outside, back and forth, while names through it are opened, made and written: whenever the
+// swap falls between a look at a name and its open, nothing may reach outside the drive.
+TEST_F(FilesTest, ALinkSwappedInDuringTheWalkNeverLeadsOutside) {
+  ScratchDir outside{"outside"};
+  WriteBytes(outside / "SECRET.BIN", kTenBytes);
+  const std::vector<uint8_t> three = {1, 2, 3};
+  fs::create_directory(drive.path / "SUB");
+  MakeFile("LAST.BIN", three);
+  fs::create_directory_symlink(outside.path, drive.path / "SWAPDIR");
+  fs::create_symlink(outside / "SECRET.BIN", drive.path / "SWAPFILE");
+  std::atomic<bool> stop{false};
+  std::atomic<int> swaps{0};
+  std::thread swapper([&] {
+    while (!stop) {
+      ::renameat2(AT_FDCWD, (drive / "SUB").c_str(), AT_FDCWD, (drive / "SWAPDIR").c_str(), RENAME_EXCHANGE);
+      ::renameat2(AT_FDCWD, (drive / "LAST.BIN").c_str(), AT_FDCWD, (drive / "SWAPFILE").c_str(), RENAME_EXCHANGE);
+      ++swaps;
+    }
+  });
+  const uint8_t data[4] = {9, 9, 9, 9};
+  int lengthTen = 0, tries = 0;
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+       std::chrono::steady_clock::now() < until; ++tries) {
+    (void)TryWriteWholeFile("SUB\\MADE.QVL", data, 4);
+    (void)TryWriteWholeFile("LAST.BIN", data, 3);
+    if (TryOpenBinary("SUB\\OPENED.BIN", 1) == ErrorCode::None) CloseFile(1);
+    if (TryOpenBinary("LAST.BIN", 2) == ErrorCode::None) {
+      int32_t length = 0;
+      if (TryFileLength(2, length) == ErrorCode::None && length == 10) ++lengthTen;
+      CloseFile(2);
+    }
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(swaps, 100);
+  EXPECT_EQ(lengthTen, 0) << "the file outside was opened";
+  EXPECT_EQ(test_support::FilesIn(outside.path).size(), 1u) << "a file was made outside, in " << tries << " tries";
+  EXPECT_EQ(ReadBytes(outside / "SECRET.BIN"), kTenBytes);
 }
 
 TEST_F(FilesTest, OpeningAMissingFileLeavesAnEmptyOneUntilDeleted) {
@@ -269,9 +314,13 @@ TEST_F(FilesTest, NoFreeHostHandleIsError67) {
     last = TryOpenBinary(name, n);
     if (last == ErrorCode::None) ++opened;
   }
+  // With no handle at all left, a name in a folder is error 67 too.
+  fs::create_directory(drive.path / "SUB");
+  const ErrorCode inFolder = TryOpenBinary("SUB\\F.BIN", 20);
   CloseAllFiles();
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
   EXPECT_EQ(last, ErrorCode::TooManyFiles);
+  EXPECT_EQ(inFolder, ErrorCode::TooManyFiles);
   EXPECT_GE(opened, 1);
   EXPECT_LE(opened, 3);
 }
@@ -291,7 +340,7 @@ TEST_F(FilesTest, WholeFileWriteCreatesOrCutsBackAndReadsBack) {
   EXPECT_EQ(TryWriteWholeFile("TOOLONGNAME.QVL", seven.data(), 7), ErrorCode::BadFileName);
 }
 
-TEST_F(FilesTest, AShortWriteIsDiskFullAndClosesTheFile) {
+TEST_F(FilesTest, AShortWriteIsDiskFullAndLeavesNoFile) {
   // The host refuses to let the file grow beyond 100 bytes, as a full disk would.
   std::vector<uint8_t> big(5000, 0x55);
   ErrorCode error;
@@ -301,7 +350,38 @@ TEST_F(FilesTest, AShortWriteIsDiskFullAndClosesTheFile) {
     error = TryWriteWholeFile("BIG.QVL", big.data(), uint32_t(big.size()));
   }
   EXPECT_EQ(error, ErrorCode::DiskFull);
-  EXPECT_EQ(TryDeleteFile("BIG.QVL"), ErrorCode::None);  // not left open
+  EXPECT_EQ(TryDeleteFile("BIG.QVL"), ErrorCode::FileNotFound);
+  EXPECT_TRUE(test_support::FilesIn(drive.path).empty());
+}
+
+// The whole-file write replaces a file only when the new one is complete, so the replaced
+// file's permissions are given to it; a file made new has those of any file the program makes.
+TEST_F(FilesTest, AReplacedFileKeepsItsPermissions) {
+  const std::vector<uint8_t> seven = {0xFD, 0, 0x20, 0, 0, 0, 0};
+  for (const fs::perms mode : {fs::perms(0640), fs::perms(0604), fs::perms(0777)}) {
+    MakeFile("OLD.QVL", kTenBytes);
+    fs::permissions(drive.path / "OLD.QVL", mode);
+    ASSERT_EQ(TryWriteWholeFile("OLD.QVL", seven.data(), 7), ErrorCode::None);
+    EXPECT_EQ(ReadBytes(drive.path / "OLD.QVL"), seven);
+    EXPECT_EQ(fs::status(drive.path / "OLD.QVL").permissions(), mode);
+  }
+  ASSERT_EQ(TryOpenBinary("OPENED.BIN", 1), ErrorCode::None);
+  ASSERT_EQ(TryWriteWholeFile("MADE.QVL", seven.data(), 7), ErrorCode::None);
+  EXPECT_EQ(fs::status(drive.path / "MADE.QVL").permissions(), fs::status(drive.path / "OPENED.BIN").permissions());
+  EXPECT_EQ(test_support::FilesIn(drive.path).size(), 3u) << "nothing left beside them";
+}
+
+// DOS refuses wildcards in a name to open or create, as it does the other characters it
+// forbids (error 64, before any other check of the name); a deletion takes them literally.
+TEST_F(FilesTest, WildcardsInANameToOpenOrCreateAreError64) {
+  const uint8_t data[1] = {1};
+  for (const char* name : {"A*B", "A?B.BMP", "*.QVL", "PIC.*", "NODIR\\A*.BMP", "D:?", "SUB?\\PIC.BMP"}) {
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(TryOpenBinary(name, 1), ErrorCode::BadFileName) << name;
+    EXPECT_EQ(TryWriteWholeFile(name, data, 1), ErrorCode::BadFileName) << name;
+    EXPECT_EQ(TryReadWholeFile(name, bytes), ErrorCode::BadFileName) << name;
+  }
+  EXPECT_TRUE(test_support::FilesIn(drive.path).empty());
 }
 
 TEST_F(FilesTest, CaseInsensitiveLookupPrefersTheExactNameThenNameOrder) {

@@ -1,0 +1,104 @@
+// The floor of the end-to-end benchmark: the least a program must do to turn a 4-bit bitmap into
+// the same .QVL file, written in plain C++ and built and linked as quorvel is, without the
+// emulated PC. quorvel's whole run is measured against it (bench/end-to-end).
+//   quorvel-floor [--snap-dir DIR] NAME   reads NAME.BMP, writes NAME.QVL;
+// with --snap-dir it also writes three 640x480 screenshots through the program's PNG writer: the
+// picture at the top left twice (the preview and the view), then a blank screen.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/png_writer.h"
+
+namespace {
+
+uint32_t Le(const std::vector<uint8_t>& b, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | (at + size_t(i) < b.size() ? b[at + size_t(i)] : 0);
+  return v;
+}
+
+bool ReadFile(const std::string& name, std::vector<uint8_t>& bytes) {
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) return false;
+  uint8_t block[65536];
+  for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) bytes.insert(bytes.end(), block, block + n);
+  std::fclose(f);
+  return true;
+}
+
+// The shown colour number of a bitmap index: bits 0 (red in the Windows order) and 2 (blue on
+// the display) exchanged.
+uint8_t ColourNumber(uint8_t index) { return uint8_t((index & 0x0A) | (index & 1) << 2 | (index >> 2 & 1)); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string snapDir, name;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--snap-dir") == 0 && i + 1 < argc) snapDir = argv[++i];
+    else name = argv[i];
+  }
+  std::vector<uint8_t> bmp;
+  if (name.empty() || !ReadFile(name + ".BMP", bmp) || bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M' ||
+      Le(bmp, 28, 2) != 4) {
+    std::fprintf(stderr, "quorvel-floor: usage: quorvel-floor [--snap-dir DIR] NAME (a 4-bit NAME.BMP)\n");
+    return 2;
+  }
+  const uint32_t offset = Le(bmp, 10, 4);
+  const int width = int(Le(bmp, 18, 4)), height = int(Le(bmp, 22, 4));
+  if (width < 1 || width > 639 || height < 1 || height > 480) return 2;
+  const size_t rowBytes = (size_t(width) + 7) / 8 * 4;  // 4-bit rows padded to 4 bytes
+  const size_t planeBytes = (size_t(width) + 7) / 8;
+  // The colour numbers, top row first.
+  std::vector<uint8_t> picture(size_t(width) * size_t(height));
+  for (int y = 0; y < height; ++y) {
+    const size_t row = offset + size_t(height - 1 - y) * rowBytes;
+    for (int x = 0; x < width; ++x) {
+      const size_t at = row + size_t(x) / 2;
+      const uint8_t pair = at < bmp.size() ? bmp[at] : 0;
+      picture[size_t(y) * size_t(width) + size_t(x)] = ColourNumber(x % 2 ? pair & 15 : pair >> 4);
+    }
+  }
+  // The image array: width, height, then each row's four planes, one bit per pixel.
+  const size_t length = 4 + planeBytes * 4 * size_t(height);
+  std::vector<uint8_t> file(7 + length, 0);
+  const uint8_t header[11] = {0xFD, 0x00, 0x20, 0, 0, uint8_t(length), uint8_t(length >> 8),
+                              uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8)};
+  std::memcpy(file.data(), header, sizeof header);
+  uint8_t* out = file.data() + sizeof header;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* colours = picture.data() + size_t(y) * size_t(width);
+    for (int plane = 0; plane < 4; ++plane, out += planeBytes)
+      for (int x = 0; x < width; ++x)
+        if (colours[x] >> plane & 1) out[x / 8] |= uint8_t(0x80 >> (x % 8));
+  }
+  std::FILE* f = std::fopen((name + ".QVL").c_str(), "wb");
+  if (!f || std::fwrite(file.data(), 1, file.size(), f) != file.size() || std::fclose(f) != 0) return 1;
+
+  if (!snapDir.empty()) {
+    static const PngColour kDefaultColours[16] = {
+        {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},   {170, 0, 0},     {170, 0, 170},
+        {170, 85, 0},    {170, 170, 170}, {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+        {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255}};
+    std::vector<uint8_t> screen(640 * 480, 0);
+    for (int y = 0; y < height; ++y) std::memcpy(&screen[size_t(y) * 640], &picture[size_t(y) * size_t(width)], size_t(width));
+    mkdir(snapDir.c_str(), 0777);  // an existing folder is fine
+    std::string error;
+    for (int shot = 1; shot <= 3; ++shot) {
+      if (shot == 3) std::fill(screen.begin(), screen.end(), 0);
+      char file[16];
+      std::snprintf(file, sizeof file, "/%04d.png", shot);
+      if (!WriteIndexedPng(snapDir + file, 640, 480, screen.data(), kDefaultColours, 16, error)) {
+        std::fprintf(stderr, "quorvel-floor: %s\n", error.c_str());
+        return 1;
+      }
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,362 @@
+#include "toolbox/prep.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include "formats/palette.h"
+#include "toolbox/stb_config.h"
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include <stb/stb_image_resize.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+// ---- Options ----
+bool ParseNumber(std::string_view text, int& value, int low, int high) {
+  const auto* end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && stop == end && value >= low && value <= high;
+}
+
+bool ParseSize(std::string_view text, int& width, int& height) {
+  const size_t x = text.find('x');
+  return x != std::string_view::npos && ParseNumber(text.substr(0, x), width, 1, 65535) &&
+         ParseNumber(text.substr(x + 1), height, 1, 65535);
+}
+
+// "0-7,9,12-15": display colour numbers and ranges.
+bool ParseColourList(std::string_view text, uint16_t& set) {
+  set = 0;
+  while (!text.empty()) {
+    const size_t comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    const size_t dash = item.find('-');
+    int low = 0, high = 0;
+    if (dash == std::string_view::npos) {
+      if (!ParseNumber(item, low, 0, 15)) return false;
+      high = low;
+    } else if (!ParseNumber(item.substr(0, dash), low, 0, 15) || !ParseNumber(item.substr(dash + 1), high, low, 15)) {
+      return false;
+    }
+    for (int n = low; n <= high; ++n) set = uint16_t(set | 1u << n);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+    if (text.empty()) return false;
+  }
+  return set != 0;
+}
+
+// ---- Colour ----
+struct Lab {
+  float l, a, b;
+};
+
+Lab OklabOf(const float* rgb) {
+  const float r = rgb[0], g = rgb[1], b = rgb[2];
+  const float l = std::cbrt(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b);
+  const float m = std::cbrt(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b);
+  const float s = std::cbrt(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b);
+  return {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
+          1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
+          0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
+}
+
+float Distance2(const Lab& p, const Lab& q) {
+  const float dl = p.l - q.l, da = p.a - q.a, db = p.b - q.b;
+  return dl * dl + da * da + db * db;
+}
+
+// The display colours a pixel may take, in linear light and in OKLab.
+struct Palette {
+  int count = 0;
+  std::array<uint8_t, 16> number{};
+  std::array<std::array<float, 3>, 16> linear{};
+  std::array<Lab, 16> lab{};
+  std::array<float, 16> luminance{};
+
+  int Nearest(const Lab& c) const {
+    int best = 0;
+    float bestDistance = Distance2(c, lab[0]);
+    for (int i = 1; i < count; ++i) {
+      const float d = Distance2(c, lab[size_t(i)]);
+      if (d < bestDistance) bestDistance = d, best = i;
+    }
+    return best;
+  }
+};
+
+Palette PaletteOf(uint16_t colours) {
+  Palette p;
+  for (int n = 0; n < 16; ++n) {
+    if (!(colours >> n & 1)) continue;
+    const size_t i = size_t(p.count++);
+    p.number[i] = uint8_t(n);
+    const PaletteColour c = kDefaultPalette[size_t(n)];
+    p.linear[i] = {float(SrgbToLinear(c.r / 255.0)), float(SrgbToLinear(c.g / 255.0)),
+                   float(SrgbToLinear(c.b / 255.0))};
+    p.lab[i] = OklabOf(p.linear[i].data());
+    p.luminance[i] = 0.2126f * p.linear[i][0] + 0.7152f * p.linear[i][1] + 0.0722f * p.linear[i][2];
+  }
+  return p;
+}
+
+// The picture as the colours to show, linear RGB a pixel, and which pixels are transparent.
+struct Source {
+  int width = 0, height = 0;
+  std::vector<float> rgb;
+  std::vector<uint8_t> clear;
+};
+
+Source SourceOf(const LinearPicture& picture, bool transparency) {
+  Source s;
+  s.width = picture.width;
+  s.height = picture.height;
+  const size_t n = size_t(s.width) * size_t(s.height);
+  s.rgb.resize(n * 3);
+  s.clear.assign(n, 0);
+  for (size_t p = 0; p < n; ++p) {
+    const uint16_t* px = &picture.rgba[p * 4];
+    // Without a transparent colour the picture is shown over black.
+    const float cover = transparency ? 1.0f : px[3] / 65535.0f;
+    for (size_t c = 0; c < 3; ++c) s.rgb[p * 3 + c] = px[c] / 65535.0f * cover;
+    s.clear[p] = transparency && px[3] < 32768;
+  }
+  return s;
+}
+
+struct Spread {
+  int dx, dy;
+  float weight;
+};
+constexpr Spread kFloydSteinberg[] = {{1, 0, 7 / 16.f}, {-1, 1, 3 / 16.f}, {0, 1, 5 / 16.f}, {1, 1, 1 / 16.f}};
+constexpr Spread kAtkinson[] = {{1, 0, 1 / 8.f}, {2, 0, 1 / 8.f}, {-1, 1, 1 / 8.f},
+                                {0, 1, 1 / 8.f}, {1, 1, 1 / 8.f}, {0, 2, 1 / 8.f}};
+
+// Error diffusion along serpentine rows: each pixel takes the palette colour nearest (in
+// OKLab) to its own colour plus the error carried to it, and passes on what that choice missed,
+// measured in linear light or in OKLab.
+void Diffuse(const Source& s, const Palette& pal, std::span<const Spread> kernel, ErrorSpace space,
+             std::vector<uint8_t>& chosen) {
+  constexpr int kPad = 2, kRows = 3;
+  const int stride = s.width + 2 * kPad;
+  std::vector<float> error(size_t(stride) * kRows * 3, 0.0f);
+  auto errorAt = [&](int x, int y) { return &error[(size_t(y % kRows) * size_t(stride) + size_t(x + kPad)) * 3]; };
+  for (int y = 0; y < s.height; ++y) {
+    const bool back = y % 2 == 1;
+    for (int i = 0; i < s.width; ++i) {
+      const int x = back ? s.width - 1 - i : i;
+      const size_t p = size_t(y) * size_t(s.width) + size_t(x);
+      float* e = errorAt(x, y);
+      if (s.clear[p]) {
+        e[0] = e[1] = e[2] = 0;
+        continue;
+      }
+      const float* src = &s.rgb[p * 3];
+      float want[3];
+      int best;
+      if (space == ErrorSpace::Linear) {
+        // The carried error may take a colour a little past black and white, no further: dark
+        // and bright areas keep their mean, and an error no colour can pay off does not grow.
+        for (int c = 0; c < 3; ++c) want[c] = std::clamp(src[c] + e[c], -0.1f, 1.1f);
+        best = pal.Nearest(OklabOf(want));
+        for (int c = 0; c < 3; ++c) want[c] -= pal.linear[size_t(best)][size_t(c)];
+      } else {
+        const Lab lab = OklabOf(src);
+        const Lab w{lab.l + e[0], lab.a + e[1], lab.b + e[2]};
+        best = pal.Nearest(w);
+        const Lab& got = pal.lab[size_t(best)];
+        want[0] = w.l - got.l, want[1] = w.a - got.a, want[2] = w.b - got.b;
+      }
+      chosen[p] = uint8_t(best);
+      e[0] = e[1] = e[2] = 0;
+      for (const Spread& k : kernel) {
+        const int tx = back ? x - k.dx : x + k.dx;
+        if (tx < 0 || tx >= s.width || y + k.dy >= s.height) continue;
+        float* t = errorAt(tx, y + k.dy);
+        for (int c = 0; c < 3; ++c) t[c] += want[c] * k.weight;
+      }
+    }
+    // The row just finished becomes the row two below.
+    float* done = errorAt(-kPad, y);
+    std::fill(done, done + size_t(stride) * 3, 0.0f);
+  }
+}
+
+// The Bayer threshold matrix of side n (a power of two), values 0..n*n-1.
+int Bayer(int n, int x, int y) {
+  // Each bit of the coordinates, the lowest first, gives the next two bits of the value, the
+  // highest first: neighbours differ the most.
+  int v = 0;
+  for (int bit = 1; bit < n; bit *= 2) {
+    const int bx = (x & bit) != 0, by = (y & bit) != 0;
+    v = v * 4 + ((bx ^ by) << 1 | by);
+  }
+  return v;
+}
+
+// Ordered dithering for a fixed palette: for each pixel a mix of side*side palette colours
+// whose mean in linear light is its colour (each next colour the nearest to what the mix
+// still lacks), ordered by luminance; the Bayer matrix picks one of them.
+void Order(const Source& s, const Palette& pal, int side, std::vector<uint8_t>& chosen) {
+  const int mix = side * side;
+  std::vector<int> candidates(static_cast<size_t>(mix));
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x) {
+      const size_t p = size_t(y) * size_t(s.width) + size_t(x);
+      if (s.clear[p]) continue;
+      const float* src = &s.rgb[p * 3];
+      float sum[3] = {0, 0, 0};
+      for (int k = 0; k < mix; ++k) {
+        float want[3];
+        for (int c = 0; c < 3; ++c) want[c] = std::clamp(src[c] * float(k + 1) - sum[c], 0.0f, 1.0f);
+        const int best = pal.Nearest(OklabOf(want));
+        candidates[size_t(k)] = best;
+        for (int c = 0; c < 3; ++c) sum[c] += pal.linear[size_t(best)][size_t(c)];
+      }
+      std::stable_sort(candidates.begin(), candidates.end(),
+                       [&](int a, int b) { return pal.luminance[size_t(a)] < pal.luminance[size_t(b)]; });
+      chosen[p] = uint8_t(candidates[size_t(Bayer(side, x, y))]);
+    }
+}
+
+}  // namespace
+
+const std::string_view kPrepOptionsHelp =
+    "  --screen 12|9        the screen it is for: 12 (640x480, the default) or 9 (640x350,\n"
+    "                       pixels taller than wide: the picture is scaled to look right there)\n"
+    "  --fit WxH            scale (up or down) to the largest size in that box, aspect kept\n"
+    "  --size WxH           scale to exactly that size\n"
+    "  --dither METHOD      fs (Floyd-Steinberg, serpentine; the default), atkinson,\n"
+    "                       ordered4, ordered8 (Bayer 4x4, 8x8) or none\n"
+    "  --error linear|oklab where fs and atkinson measure the error they carry: in linear\n"
+    "                       light (the default) or in OKLab\n"
+    "  --colours LIST       only these display colours, e.g. 1-15 or 0,7,8,15\n"
+    "  --transparent N      display colour N for every pixel whose alpha is below one half,\n"
+    "                       and for no other pixel\n";
+
+OptionParse ParsePrepOption(std::span<const std::string_view> args, size_t& i, PrepOptions& o,
+                            std::string& error) {
+  std::string_view name = args[i], value;
+  bool inlineValue = false;
+  if (const size_t eq = name.find('='); name.starts_with("--") && eq != std::string_view::npos) {
+    value = name.substr(eq + 1);
+    name = name.substr(0, eq);
+    inlineValue = true;
+  }
+  static constexpr std::string_view kNames[] = {"--screen", "--fit", "--size", "--dither",
+                                                "--error", "--colours", "--colors", "--transparent"};
+  if (std::find(std::begin(kNames), std::end(kNames), name) == std::end(kNames)) return OptionParse::NotMine;
+  if (!inlineValue) {
+    if (i + 1 >= args.size()) {
+      error = std::string(name) + " needs a value";
+      return OptionParse::Bad;
+    }
+    value = args[i + 1];
+  }
+  const std::string shown = std::string(name) + " " + std::string(value);
+  bool ok = true;
+  if (name == "--screen") {
+    ok = value == "12" || value == "9";
+    if (ok) o.screen = value == "9" ? 9 : 12;
+    if (!ok) error = shown + ": the screen is 12 or 9";
+  } else if (name == "--fit" || name == "--size") {
+    ok = ParseSize(value, o.width, o.height);
+    o.size = name == "--fit" ? SizeRule::Fit : SizeRule::Exact;
+    if (!ok) error = shown + ": give WIDTHxHEIGHT, e.g. 320x200";
+  } else if (name == "--dither") {
+    static constexpr std::pair<std::string_view, Dither> kMethods[] = {
+        {"fs", Dither::Diffusion}, {"floyd-steinberg", Dither::Diffusion}, {"atkinson", Dither::Atkinson},
+        {"ordered4", Dither::Ordered4}, {"ordered8", Dither::Ordered8}, {"none", Dither::None}};
+    ok = false;
+    for (const auto& [method, dither] : kMethods)
+      if (value == method) o.dither = dither, ok = true;
+    if (!ok) error = shown + ": the methods are fs, atkinson, ordered4, ordered8 and none";
+  } else if (name == "--error") {
+    ok = value == "linear" || value == "oklab";
+    o.errorSpace = value == "oklab" ? ErrorSpace::Oklab : ErrorSpace::Linear;
+    if (!ok) error = shown + ": the error is carried in linear or oklab";
+  } else if (name == "--colours" || name == "--colors") {
+    ok = ParseColourList(value, o.colours);
+    if (!ok) error = shown + ": give display colours 0 to 15, e.g. 1-15 or 0,7,8,15";
+  } else {
+    ok = ParseNumber(value, o.transparent, 0, 15);
+    if (!ok) error = shown + ": the transparent colour is a display colour 0 to 15";
+  }
+  if (!ok) return OptionParse::Bad;
+  i += inlineValue ? 1 : 2;
+  return OptionParse::Taken;
+}
+
+bool FitsConverter(int width, int height) {
+  return width >= 1 && height >= 1 && width <= 639 && height <= 259 &&
+         4 + int64_t(width + 7) / 8 * 4 * height <= 65535;
+}
+
+PictureSize TargetSize(int width, int height, const PrepOptions& o) {
+  if (o.size == SizeRule::Exact) return {o.width, o.height};
+  if (o.size == SizeRule::Auto && FitsConverter(width, height)) return {width, height};
+  // Rows per column as the screen shows the picture: on the 640x350 screen a pixel is 480/350
+  // times as tall as wide, so the picture needs 350/480 as many rows.
+  const double rowsPerColumn = double(height) / width * (o.screen == 9 ? 350.0 / 480.0 : 1.0);
+  const int boxWidth = o.size == SizeRule::Fit ? o.width : 639;
+  const int boxHeight = o.size == SizeRule::Fit ? o.height : 259;
+  for (int w = std::min(boxWidth, 639); w >= 1; --w) {
+    const int h = std::max(1, int(std::lround(w * rowsPerColumn)));
+    if (h <= boxHeight && FitsConverter(w, h)) return {w, h};
+  }
+  return {};
+}
+
+LinearPicture Resample(const LinearPicture& picture, int width, int height) {
+  if (width == picture.width && height == picture.height) return picture;
+  LinearPicture out;
+  out.width = width;
+  out.height = height;
+  out.rgba.resize(size_t(width) * size_t(height) * 4);
+  stbir_resize_uint16_generic(picture.rgba.data(), picture.width, picture.height, picture.width * 8,
+                              out.rgba.data(), width, height, width * 8, 4, 3, 0, STBIR_EDGE_CLAMP,
+                              STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr);
+  return out;
+}
+
+DisplayImage ChooseColours(const LinearPicture& picture, const PrepOptions& o) {
+  const bool transparency = o.transparent >= 0;
+  uint16_t usable = o.colours;
+  if (transparency) usable = uint16_t(usable & ~(1u << o.transparent));
+  if (usable == 0) usable = 1;  // callers check; never an empty palette here
+  const Palette pal = PaletteOf(usable);
+  const Source s = SourceOf(picture, transparency);
+  std::vector<uint8_t> chosen(size_t(s.width) * size_t(s.height), 0);
+  switch (o.dither) {
+    case Dither::Diffusion: Diffuse(s, pal, kFloydSteinberg, o.errorSpace, chosen); break;
+    case Dither::Atkinson: Diffuse(s, pal, kAtkinson, o.errorSpace, chosen); break;
+    case Dither::Ordered4: Order(s, pal, 4, chosen); break;
+    case Dither::Ordered8: Order(s, pal, 8, chosen); break;
+    case Dither::None:
+      for (size_t p = 0; p < chosen.size(); ++p) chosen[p] = uint8_t(pal.Nearest(OklabOf(&s.rgb[p * 3])));
+      break;
+  }
+  DisplayImage image;
+  image.width = s.width;
+  image.height = s.height;
+  image.colours.resize(chosen.size());
+  for (size_t p = 0; p < chosen.size(); ++p)
+    image.colours[p] = s.clear[p] ? uint8_t(o.transparent) : pal.number[chosen[p]];
+  return image;
+}
+
+bool PrepPicture(const ToolboxHost& host, std::span<const uint8_t> file, const PrepOptions& o,
+                 DisplayImage& image, std::string& reason) {
+  LinearPicture picture;
+  if (!DecodePicture(host, file, picture, reason)) return false;
+  const PictureSize size = TargetSize(picture.width, picture.height, o);
+  if (size.width == 0) {
+    reason = "cannot be scaled to a size the converter takes";
+    return false;
+  }
+  image = ChooseColours(Resample(picture, size.width, size.height), o);
+  return true;
+}

@@ -1,0 +1,67 @@
+// The way from any picture to the converter's 16 colours: decode, resample in linear light to
+// the size wanted, choose a display colour for every pixel (dithered), transparency apart.
+// `qvl prep` writes the result as a 4-bit bitmap; other commands reuse the steps and options.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolbox/picture.h"
+#include "toolbox/toolbox_host.h"
+
+enum class SizeRule { Auto, Fit, Exact };
+enum class Dither { Diffusion, Atkinson, Ordered4, Ordered8, None };
+enum class ErrorSpace { Linear, Oklab };
+
+struct PrepOptions {
+  int screen = 12;  // 12: 640x480, square pixels; 9: 640x350, pixels 480/350 times taller than wide
+  SizeRule size = SizeRule::Auto;
+  int width = 0, height = 0;  // the box of Fit, the size of Exact
+  Dither dither = Dither::Diffusion;
+  ErrorSpace errorSpace = ErrorSpace::Linear;  // where Diffusion and Atkinson carry their error
+  uint16_t colours = 0xFFFF;                   // bit n set: display colour n may be chosen
+  int transparent = -1;  // display colour of the pixels whose alpha is below one half; -1: none
+};
+
+// One option at args[i] (its value, if any, at args[i + 1]): Taken moves i past it, Bad sets
+// `error`, NotMine leaves everything for the caller's own options.
+enum class OptionParse { NotMine, Taken, Bad };
+OptionParse ParsePrepOption(std::span<const std::string_view> args, size_t& i, PrepOptions& options,
+                            std::string& error);
+// The options as `--help` lists them.
+extern const std::string_view kPrepOptionsHelp;
+
+// A picture in display colour numbers (0..15), top row first.
+struct DisplayImage {
+  int width = 0, height = 0;
+  std::vector<uint8_t> colours;
+  uint8_t At(int x, int y) const { return colours[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// Whether the converter takes a bitmap of this size and saves it as one image file: at most
+// 639 columns and 259 rows, and an image array of at most 65,535 bytes.
+bool FitsConverter(int width, int height);
+
+// The size a width x height picture (square pixels) is given under the options: the picture's
+// own size when it fits the converter, else the largest that fits, with its aspect as the
+// screen shows it; the largest size in the box of Fit that fits the converter; the size of
+// Exact. Width and height 0 when nothing fits.
+struct PictureSize {
+  int width = 0, height = 0;
+};
+PictureSize TargetSize(int width, int height, const PrepOptions& options);
+
+// The picture resampled to width x height in linear light (alpha-weighted); the picture itself
+// when the size is its own.
+LinearPicture Resample(const LinearPicture& picture, int width, int height);
+
+// The display colours of the picture, dithered as the options say.
+DisplayImage ChooseColours(const LinearPicture& picture, const PrepOptions& options);
+
+// Decode, resample to TargetSize, choose colours. False, with a one-line reason, when the file
+// cannot be read or the size is impossible.
+bool PrepPicture(const ToolboxHost& host, std::span<const uint8_t> file, const PrepOptions& options,
+                 DisplayImage& image, std::string& reason);

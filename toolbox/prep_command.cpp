@@ -1,0 +1,74 @@
+#include "toolbox/prep_command.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/bmp4.h"
+#include "toolbox/prep.h"
+#include "toolbox/qvl_support.h"
+
+namespace {
+
+// Far more than a picture of the largest size read (kLargestPicturePixels) takes in any format.
+constexpr uint64_t kLargestPictureFile = uint64_t(1) << 30;
+
+const std::string kUsageText = std::string(
+    "usage: qvl prep IN OUT.BMP [options]\n\n"
+    "Turns a PNG, JPEG, GIF (first frame), BMP or netpbm (PNM, PAM) picture into the 16-colour\n"
+    "bitmap the converter takes. A picture that fits the converter (at most 639 columns, 259 rows\n"
+    "and a 65,535-byte image array) keeps its pixels; a larger one is scaled down to the largest\n"
+    "size that fits. Each pixel gets the nearest display colour by perceptual distance (OKLab),\n"
+    "dithered. OUT is replaced only when the whole new bitmap is written.\n\n"
+    "Options:\n") + std::string(kPrepOptionsHelp);
+
+int BadUsage(const QvlCall& call, const std::string& message) {
+  std::fprintf(call.err, "qvl prep: %s\n", Printable(message).c_str());
+  std::fputs("usage: qvl prep IN OUT.BMP [options]  (qvl prep --help lists them)\n", call.err);
+  return kQvlBadUsage;
+}
+
+int FileFailed(const QvlCall& call, const std::string& file, const std::string& reason) {
+  std::fprintf(call.err, "qvl prep: %s: %s\n", Printable(file).c_str(), Printable(reason).c_str());
+  return kQvlFileFailed;
+}
+
+}  // namespace
+
+const std::string_view kPrepSummary = "any picture to the 16-colour bitmap the converter takes";
+const std::string_view kPrepUsage = kUsageText;
+
+int RunPrepCommand(const QvlCall& call) {
+  PrepOptions options;
+  std::vector<std::string> files;
+  for (size_t i = 0; i < call.args.size();) {
+    std::string error;
+    switch (ParsePrepOption(call.args, i, options, error)) {
+      case OptionParse::Taken: continue;
+      case OptionParse::Bad: return BadUsage(call, error);
+      case OptionParse::NotMine: break;
+    }
+    const std::string_view arg = call.args[i++];
+    if (arg.size() > 1 && arg[0] == '-') return BadUsage(call, "unknown option " + std::string(arg));
+    files.emplace_back(arg);
+  }
+  if (files.size() != 2) return BadUsage(call, "give one picture to read and one bitmap to write");
+  if (options.size == SizeRule::Exact && !FitsConverter(options.width, options.height))
+    return BadUsage(call, "--size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
+                              " is larger than the converter takes (at most 639 columns, 259 rows"
+                              " and a 65,535-byte image array)");
+  const uint16_t opaque = options.transparent >= 0 ? uint16_t(options.colours & ~(1u << options.transparent))
+                                                   : options.colours;
+  if (opaque == 0) return BadUsage(call, "no display colour is left for the pixels that are not transparent");
+
+  const std::string& in = files[0];
+  const std::string& out = files[1];
+  std::string reason;
+  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(in, reason, kLargestPictureFile);
+  if (!bytes) return FileFailed(call, in, reason);
+  DisplayImage image;
+  if (!PrepPicture(call.host, *bytes, options, image, reason)) return FileFailed(call, in, reason);
+  const std::vector<uint8_t> bitmap = EncodeBmp4(image.width, image.height, image.colours);
+  if (!ReplaceFile(out, bitmap, reason)) return FileFailed(call, out, reason);
+  return kQvlOk;
+}
