@@ -225,8 +225,9 @@ void Order(const Source& s, const Palette& pal, int side, std::vector<uint8_t>& 
 }  // namespace
 
 const std::string_view kPrepOptionsHelp =
-    "  --screen 12|9        the screen it is for: 12 (640x480, the default) or 9 (640x350,\n"
-    "                       pixels taller than wide: the picture is scaled to look right there)\n"
+    "  --screen 12|9        the screen it is for: 12 (640x480, square pixels; the default) or\n"
+    "                       9 (640x350: a pixel 480/350 times as tall as wide, so a picture\n"
+    "                       that is scaled gets 350/480 as many rows, to look right there)\n"
     "  --fit WxH            scale (up or down) to the largest size in that box, aspect kept\n"
     "  --size WxH           scale to exactly that size\n"
     "  --dither METHOD      fs (Floyd-Steinberg, serpentine; the default), atkinson,\n"
@@ -235,7 +236,7 @@ const std::string_view kPrepOptionsHelp =
     "                       light (the default) or in OKLab\n"
     "  --colours LIST       only these display colours, e.g. 1-15 or 0,7,8,15\n"
     "  --transparent N      display colour N for every pixel whose alpha is below one half,\n"
-    "                       and for no other pixel\n";
+    "                       and for no other pixel (without it, transparency shows over black)\n";
 
 OptionParse ParsePrepOption(std::span<const std::string_view> args, size_t& i, PrepOptions& o,
                             std::string& error) {
