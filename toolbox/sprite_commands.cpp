@@ -24,6 +24,16 @@ constexpr uint64_t kLargestStrip = 32767;
 constexpr size_t kLongestScreenName = 7;
 constexpr uint16_t kDisplaySegment = 0xA000;
 
+// qvl prep's options as its help lists them, but for --transparent, which qvl sprite and qvl sheet
+// give a meaning of their own.
+std::string PrepOptionsButTransparent() {
+  const std::string all(kPrepOptionsHelp);
+  const size_t start = all.find("  --transparent");
+  if (start == std::string::npos) return all;
+  const size_t next = all.find("\n  --", start);
+  return all.substr(0, start) + (next == std::string::npos ? "" : all.substr(next + 1));
+}
+
 const std::string kSpriteUsageText = std::string(
     "usage: qvl sprite IN SPRITE.QVL MASK.QVL [--transparent N] [prep options]\n\n"
     "Makes a sprite and its mask. IN is a 16-colour bitmap as the converter takes it (its pixels of\n"
@@ -35,8 +45,8 @@ const std::string kSpriteUsageText = std::string(
     "draws the sprite over any background. qvl basic SPRITE.QVL --sprite MASK.QVL writes a program\n"
     "that does it.\n\n"
     "Options:\n"
-    "  --transparent N  the display colour (0..15) that is transparent\n") +
-    std::string(kPrepOptionsHelp);
+    "  --transparent N      the display colour (0..15) that is transparent\n") +
+    PrepOptionsButTransparent();
 
 const std::string kSheetUsageText = std::string(
     "usage: qvl sheet IN OUT.QVL --tile WxH [--count N] [--mask MASK.QVL [--transparent N]]\n"
@@ -47,11 +57,11 @@ const std::string kSheetUsageText = std::string(
     "table. IN is read as qvl sprite reads it; a picture that is not a 16-colour bitmap keeps its\n"
     "size unless --size or --fit says otherwise.\n\n"
     "Options:\n"
-    "  --tile WxH       the size of a tile\n"
-    "  --count N        only the first N tiles\n"
-    "  --mask MASK.QVL  also a file of the tiles' masks in the same order (see qvl sprite)\n"
-    "  --transparent N  the display colour (0..15) that is transparent\n") +
-    std::string(kPrepOptionsHelp);
+    "  --tile WxH           the size of a tile\n"
+    "  --count N            only the first N tiles\n"
+    "  --mask MASK.QVL      also a file of the tiles' masks in the same order (see qvl sprite)\n"
+    "  --transparent N      the display colour (0..15) that is transparent\n") +
+    PrepOptionsButTransparent();
 
 const std::string kScreenUsageText = std::string(
     "usage: qvl screen IN NAME [--planes] [--screen 9|12] [prep options]\n\n"
@@ -61,8 +71,9 @@ const std::string kScreenUsageText = std::string(
     "image array of at most 32,767 bytes, for qvl basic NAME1.QVL NAME2.QVL ... to PUT one below\n"
     "the other. NAME has at most 7 letters.\n\n"
     "Options:\n"
-    "  --planes         write the four planes of display memory instead, NAME.PL0 to NAME.PL3,\n"
-    "                   to BLOAD into segment A000h one by one with the Sequencer's map mask set\n") +
+    "  --planes             write the four planes of display memory instead, NAME.PL0 to\n"
+    "                       NAME.PL3, to BLOAD into segment A000h one by one with the\n"
+    "                       Sequencer's map mask set\n") +
     std::string(kPrepOptionsHelp);
 
 int BadUsage(const QvlCall& call, std::string_view command, const std::string& message) {
@@ -327,7 +338,7 @@ int RunScreenCommand(const QvlCall& call) {
   std::vector<std::string> files;
   for (size_t i = 0; i < call.args.size();) {
     std::string error;
-    switch (ParseCommonOption(call.args, i, options, error)) {
+    switch (ParsePrepOption(call.args, i, options.prep, error)) {
       case OptionParse::Taken: continue;
       case OptionParse::Bad: return BadUsage(call, kName, error);
       case OptionParse::NotMine: break;
