@@ -1,7 +1,6 @@
 #include "toolbox/sprite_commands.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -88,16 +87,16 @@ int FileFailed(const QvlCall& call, std::string_view command, const std::string&
   return kQvlFileFailed;
 }
 
-bool ParseNumber(std::string_view text, uint32_t& value) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
+// WxH, each side 1 to the largest an image array holds.
 bool ParseSize(std::string_view text, uint32_t& width, uint32_t& height) {
   const size_t x = text.find_first_of("xX");
-  return x != std::string_view::npos && ParseNumber(text.substr(0, x), width) &&
-         ParseNumber(text.substr(x + 1), height) && width > 0 && height > 0 && width <= kGetPutLargestSide &&
-         height <= kGetPutLargestSide;
+  if (x == std::string_view::npos) return false;
+  const std::optional<long> w = ParseNumber(text.substr(0, x), 1, kGetPutLargestSide);
+  const std::optional<long> h = ParseNumber(text.substr(x + 1), 1, kGetPutLargestSide);
+  if (!w || !h) return false;
+  width = uint32_t(*w);
+  height = uint32_t(*h);
+  return true;
 }
 
 IndexedImage FromDisplayImage(const DisplayImage& d) {
@@ -189,12 +188,12 @@ struct CommonOptions {
 OptionParse ParseCommonOption(std::span<const std::string_view> args, size_t& i, CommonOptions& options,
                               std::string& error) {
   if (args[i] == "--transparent") {
-    uint32_t n = 0;
-    if (i + 1 >= args.size() || !ParseNumber(args[i + 1], n) || n > 15) {
+    const std::optional<long> n = i + 1 < args.size() ? ParseNumber(args[i + 1], 0, 15) : std::nullopt;
+    if (!n) {
       error = "--transparent needs a display colour from 0 to 15";
       return OptionParse::Bad;
     }
-    options.transparent = int(n);
+    options.transparent = int(*n);
     i += 2;
     return OptionParse::Taken;
   }
@@ -278,8 +277,9 @@ int RunSheetCommand(const QvlCall& call) {
       if (!hasValue || !ParseSize(call.args[i++], tileWidth, tileHeight))
         return BadUsage(call, kName, "--tile needs a size WxH, such as 16x16");
     } else if (arg == "--count") {
-      if (!hasValue || !ParseNumber(call.args[i++], count) || count == 0)
-        return BadUsage(call, kName, "--count needs a number of tiles, 1 or more");
+      const std::optional<long> n = hasValue ? ParseNumber(call.args[i++], 1, 0x7FFFFFFF) : std::nullopt;
+      if (!n) return BadUsage(call, kName, "--count needs a number of tiles, 1 or more");
+      count = uint32_t(*n);
     } else if (arg == "--mask") {
       if (!hasValue) return BadUsage(call, kName, "--mask needs the file to write the masks to");
       maskFile = std::string(call.args[i++]);
