@@ -10,6 +10,7 @@
 #include "services/pc/errors.h"
 #include "services/pc/memory.h"
 #include "services/pc/platform.h"
+#include "services/pc/start_machine.h"
 #include "services/pc/video_bios.h"
 
 namespace {

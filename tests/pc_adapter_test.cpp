@@ -47,16 +47,21 @@ const WriteCase kWriteCases[] = {
 
 class WriteModeTest : public ::testing::TestWithParam<WriteCase> {};
 
-TEST_P(WriteModeTest, PlanesAfterReadThenWrite) {
-  const WriteCase& c = GetParam();
-  ResetAdapter(AdapterFamily::Vga);
-  SetPlanes(100, c.before);
+// The case's registers, each written as the primitives write them (one word OUT).
+void SetRegistersOf(const WriteCase& c) {
   OutPortWord(kGcIndexPort, uint16_t(c.mode << 8 | kGcMode));
   OutPortWord(kGcIndexPort, uint16_t(c.rotate << 8 | kGcDataRotate));
   OutPortWord(kGcIndexPort, uint16_t(c.setReset << 8 | kGcSetReset));
   OutPortWord(kGcIndexPort, uint16_t(c.enableSetReset << 8 | kGcEnableSetReset));
   OutPortWord(kGcIndexPort, uint16_t(c.bitMask << 8 | kGcBitMask));
   OutPortWord(kSeqIndexPort, uint16_t(c.mapMask << 8 | kSeqMapMask));
+}
+
+TEST_P(WriteModeTest, PlanesAfterReadThenWrite) {
+  const WriteCase& c = GetParam();
+  ResetAdapter(AdapterFamily::Vga);
+  SetPlanes(100, c.before);
+  SetRegistersOf(c);
   ReadDisplay(100);
   WriteDisplay(100, c.cpu);
   EXPECT_EQ(GetPlanes(100), c.after);
@@ -125,12 +130,7 @@ TEST_P(WriteModeTest, RunOfWritesActsAsSingleWrites) {
     ResetAdapter(AdapterFamily::Vga);
     SetPlanes(100, c.before);
     for (int i = 0; i < 3; ++i) SetPlanes(uint16_t(0xFFFF + i), {0x0F, uint8_t(0x30 + i), 0xC3, 0x99});
-    OutPortWord(kGcIndexPort, uint16_t(c.mode << 8 | kGcMode));
-    OutPortWord(kGcIndexPort, uint16_t(c.rotate << 8 | kGcDataRotate));
-    OutPortWord(kGcIndexPort, uint16_t(c.setReset << 8 | kGcSetReset));
-    OutPortWord(kGcIndexPort, uint16_t(c.enableSetReset << 8 | kGcEnableSetReset));
-    OutPortWord(kGcIndexPort, uint16_t(c.bitMask << 8 | kGcBitMask));
-    OutPortWord(kSeqIndexPort, uint16_t(c.mapMask << 8 | kSeqMapMask));
+    SetRegistersOf(c);
     ReadDisplay(100);
     const uint64_t writes = gAdapter.count.writes;
     if (asRun) {

@@ -27,11 +27,8 @@ const MachineProfile* FindMachine(std::string_view name);
 // Every machine of the table, for --help and for tests; ends with a null name.
 const MachineProfile* Machines();
 
-// The machine the program runs on; `vga` until StartMachine is called.
+// The machine the program runs on; `vga` until the PC's power-on names another.
 const MachineProfile& CurrentMachine();
 
-// The PC's power-on: every record of the emulated PC as at the start (the adapter with its
-// counters, memory cleared, the BIOS data area and vectors set, the text mode 03h, the keyboard
-// empty, no file open and drive C: the current folder). The program's PowerOn (power_on.h)
-// adds the run-time's records; the replay tool, which has no run-time, calls this alone.
-void StartMachine(const MachineProfile& machine);
+// Only the PC's power-on (start_machine.h) sets it.
+void SetCurrentMachine(const MachineProfile& machine);

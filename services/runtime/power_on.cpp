@@ -1,5 +1,6 @@
 #include "services/runtime/power_on.h"
 
+#include "services/pc/start_machine.h"
 #include "services/runtime/console.h"
 
 void PowerOn(const MachineProfile& machine) {
