@@ -1,6 +1,22 @@
 // One pixel through write mode 2 and the bit mask: one read and one write of one display byte.
+// Inline: the preview plots every pixel of the bitmap through it.
 #pragma once
 
 #include <cstdint>
 
-void PlotPixel(int16_t x, int16_t y, int16_t colour);
+#include "services/pc/adapter.h"
+
+// Write mode 2: the bit mask admits the one pixel, the read loads the latches so that the
+// byte's seven other pixels are written back unchanged.
+inline void PlotPixel(int16_t x, int16_t y, int16_t colour) {
+  // 80 bytes per scan line, 16-bit arithmetic: no clipping, x = 640 is the next scan line.
+  const uint16_t offset = uint16_t(uint16_t(y) * 80u + (uint16_t(x) >> 3));
+  const uint8_t mask = uint8_t(0x80 >> (x & 7));
+
+  SetGraphicsRegister(kGcMode, kModeWrite2);
+  SetGraphicsRegister(kGcBitMask, mask);
+  ReadDisplay(offset);
+  WriteDisplay(offset, uint8_t(colour));  // write mode 2: the low 4 bits are the colour
+  SetGraphicsRegister(kGcBitMask, kAllBits);
+  SetGraphicsRegister(kGcMode, kModeWrite0);
+}

@@ -1,25 +1,28 @@
 #include "host/bmp_decoder.h"
 
-#include <SDL.h>
+#include "host/sdl_library.h"
 
 #include <climits>
 #include <cstring>
 
 bool DecodeBmpWithSdl(std::span<const uint8_t> file, ToolboxRgbaImage& image, std::string& error) {
+  // SDL's library is loaded on the first bitmap, so that qvl links no display or audio library.
+  const SdlLibrary* sdl = LoadSdl(error);
+  if (!sdl) return false;
   if (file.size() > size_t(INT_MAX)) {
     error = "too large";
     return false;
   }
-  SDL_RWops* in = SDL_RWFromConstMem(file.data(), int(file.size()));
-  SDL_Surface* loaded = in ? SDL_LoadBMP_RW(in, 1) : nullptr;
+  SDL_RWops* in = sdl->RWFromConstMem(file.data(), int(file.size()));
+  SDL_Surface* loaded = in ? sdl->LoadBMP_RW(in, 1) : nullptr;
   if (!loaded) {
-    error = SDL_GetError();
+    error = sdl->GetError();
     return false;
   }
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(loaded);
+  SDL_Surface* rgba = sdl->ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  sdl->FreeSurface(loaded);
   if (!rgba) {
-    error = SDL_GetError();
+    error = sdl->GetError();
     return false;
   }
   image.width = rgba->w;
@@ -28,6 +31,6 @@ bool DecodeBmpWithSdl(std::span<const uint8_t> file, ToolboxRgbaImage& image, st
   for (int y = 0; y < rgba->h; ++y)
     std::memcpy(&image.rgba[size_t(y) * size_t(rgba->w) * 4],
                 static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch), size_t(rgba->w) * 4);
-  SDL_FreeSurface(rgba);
+  sdl->FreeSurface(rgba);
   return true;
 }

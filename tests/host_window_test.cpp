@@ -11,11 +11,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// quorvel run through env(1), which first applies `environment` ("-u NAME" or "NAME=VALUE").
+// A program (quorvel unless named) run through env(1), which first applies `environment`
+// ("-u NAME" or "NAME=VALUE").
 ts::RunResult RunWithEnvironment(const std::vector<std::string>& environment, const std::vector<std::string>& args,
-                                 const fs::path& workDir) {
+                                 const fs::path& workDir, const std::string& program = ts::QuorvelBinary()) {
   std::vector<std::string> all = environment;
-  all.push_back(ts::QuorvelBinary());
+  all.push_back(program);
   all.insert(all.end(), args.begin(), args.end());
   return ts::RunCommand("/usr/bin/env", all, workDir);
 }
@@ -27,18 +28,20 @@ fs::path MakeBitmap(const ts::ScratchDir& dir) {
   return bmp;
 }
 
+// Both programs: quorvel headless and with --help, the toolbox with --help.
 TEST(HostWindowLoading, HeadlessRunsAndHelpMapNoWindowSystemLibrary) {
   ts::ScratchDir dir("window-libs");
   MakeBitmap(dir);
   // The dynamic loader names every shared object it maps (LD_DEBUG=files, on standard error).
   const std::regex windowSystem("lib(SDL2|X11|xcb|wayland|asound|pulse|pipewire|GL|EGL|dbus|drm)[^ ]*\\.so");
-  const std::vector<std::vector<std::string>> runs = {
-      {"--help"},
-      {"--headless", "--snap-dir", "snaps", "--keys", "{Enter}{Esc}", "PIC"},
+  const std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
+      {ts::QuorvelBinary(), {"--help"}},
+      {ts::QuorvelBinary(), {"--headless", "--snap-dir", "snaps", "--keys", "{Enter}{Esc}", "PIC"}},
+      {QVL_BINARY, {"--help"}},
   };
-  for (const auto& args : runs) {
-    const ts::RunResult r = RunWithEnvironment({"LD_DEBUG=files"}, args, dir.path);
-    SCOPED_TRACE(args.front());
+  for (const auto& [program, args] : runs) {
+    const ts::RunResult r = RunWithEnvironment({"LD_DEBUG=files"}, args, dir.path, program);
+    SCOPED_TRACE(program + " " + args.front());
     EXPECT_EQ(r.exitCode, 0) << ts::Describe(r);
     ASSERT_NE(r.err.find("libstdc++.so"), std::string::npos) << "no loader trace:\n" << r.err;
     std::smatch found;
