@@ -51,6 +51,9 @@ TEST(SpriteBasic, TheFilesGivenChooseTheProgram) {
       {"three planes", {planes[0], planes[1], planes[2]}, nullptr, SpriteBasic::Failed, "four planes"},
       {"planes of 480 lines", {planes[0], planes[1], planes[2], {"T.PL3", PlaneFile(480)}}, nullptr,
        SpriteBasic::Failed, "SCREEN 9 has 350"},
+      {"planes of 480 lines: SCREEN 12", {{"T.PL0", PlaneFile(480)}, {"T.PL1", PlaneFile(480)},
+                                          {"T.PL2", PlaneFile(480)}, {"T.PL3", PlaneFile(480)}},
+       nullptr, SpriteBasic::Failed, "no SCREEN 12"},
       {"strips past the screen", {strip1, strip2, strip1, strip2, strip1}, nullptr, SpriteBasic::Failed, "does not fit"},
       {"a strip that is no image", {strip1, {"X.QVL", Bytes{1, 2, 3}}}, nullptr, SpriteBasic::Failed, "X.QVL"},
   };

@@ -302,21 +302,29 @@ SpriteBasic WriteSpriteBasic(const SpriteBasicRequest& request, std::string& pro
   const std::vector<SpriteBasicFile>& files = request.files;
   if (files.empty()) return SpriteBasic::NotMine;
   auto done = [&](bool ok) { return ok ? SpriteBasic::Written : SpriteBasic::Failed; };
-  const int lines = ScreenLines(request.screen);
+  int screen = request.screen;
+  // A full screen of 350 or 480 lines names its own screen unless --screen says otherwise.
+  const auto screenOfLines = [&](uint64_t lines) {
+    if (!request.screenGiven && (lines == 350 || lines == 480)) screen = lines == 350 ? 9 : 12;
+  };
 
   if (std::all_of(files.begin(), files.end(), IsPlaneFile)) {
+    MemoryImage first;
+    ReadMemoryImage(files[0].bytes, first, reason);
+    screenOfLines(first.header.length / kPlaneLineBytes);
+    const int lines = ScreenLines(screen);
     std::vector<std::string> names;
     for (const SpriteBasicFile& f : files) {
       MemoryImage image;
       ReadMemoryImage(f.bytes, image, reason);
       if (image.header.length != kPlaneLineBytes * uint32_t(lines)) {
         reason = f.name + " holds " + Str(image.header.length / kPlaneLineBytes) +
-                 " scan lines of a plane, SCREEN " + Str(uint64_t(request.screen)) + " has " + Str(uint64_t(lines));
+                 " scan lines of a plane, SCREEN " + Str(uint64_t(screen)) + " has " + Str(uint64_t(lines));
         return SpriteBasic::Failed;
       }
       names.push_back(f.name);
     }
-    return done(PlanesProgram(request.dialect, names, request.screen, program, reason));
+    return done(PlanesProgram(request.dialect, names, screen, program, reason));
   }
 
   if (files.size() > 1) {
@@ -327,7 +335,10 @@ SpriteBasic WriteSpriteBasic(const SpriteBasicRequest& request, std::string& pro
       if (!ReadArray(f, image, loaded, reason)) return SpriteBasic::Failed;
       strips.push_back(loaded);
     }
-    return done(StripsProgram(request.dialect, strips, request.screen, program, reason));
+    uint64_t lines = 0;
+    for (const LoadedArray& strip : strips) lines += strip.height;
+    screenOfLines(lines);
+    return done(StripsProgram(request.dialect, strips, screen, program, reason));
   }
 
   ImageFile image, maskImage;
@@ -352,6 +363,6 @@ SpriteBasic WriteSpriteBasic(const SpriteBasicRequest& request, std::string& pro
   }
   if (!request.masks) return SpriteBasic::NotMine;
   const int x = request.at ? request.x : std::max(0, (640 - int(image.width)) / 2);
-  const int y = request.at ? request.y : std::max(0, (lines - int(image.height)) / 2);
+  const int y = request.at ? request.y : std::max(0, (ScreenLines(screen) - int(image.height)) / 2);
   return done(SpriteProgram(request.dialect, loaded, mask, x, y, request.screen, program, reason));
 }

@@ -56,6 +56,7 @@ struct SpriteBasicRequest {
   bool at = false;
   int x = 0, y = 0;
   int screen = 9;
+  bool screenGiven = false;  // else a full screen's strips or planes choose it by their lines
 };
 enum class SpriteBasic {
   NotMine,  // one image file of one picture and no --sprite: qvl basic's own loader

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "toolbox/prep_command.h"
+#include "toolbox/sprite_commands.h"
 
 namespace {
 
@@ -35,6 +36,9 @@ std::span<const QvlCommand> QvlCommands() {
       {"info", "what an image file holds: header, size, DIM line, the screens it fits", kInfoUsage, RunInfo},
       {"png", "an image file's picture as an indexed PNG", kPngUsage, RunPng},
       {"basic", "a BASIC program (QBasic, GW-BASIC or PC-BASIC) that shows an image file", kBasicUsage, RunBasic},
+      {"sprite", kSpriteSummary, kSpriteUsage, RunSpriteCommand},
+      {"sheet", kSheetSummary, kSheetUsage, RunSheetCommand},
+      {"screen", kScreenSummary, kScreenUsage, RunScreenCommand},
   };
   return kCommands;
 }

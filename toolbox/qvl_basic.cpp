@@ -83,6 +83,7 @@ int RunBasic(const QvlCall& call) {
   sprites.files.insert(sprites.files.begin(), *file);
   sprites.dialect = request.dialect;
   sprites.screen = request.screen;
+  sprites.screenGiven = screen.has_value();
   sprites.x = atX;
   sprites.y = atY;
   if (const std::optional<int> status = RunSpriteBasic(call, sprites)) return *status;

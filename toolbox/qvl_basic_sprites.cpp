@@ -36,6 +36,7 @@ std::optional<int> RunSpriteBasic(const QvlCall& call, const SpriteBasicOptions&
   request.x = options.x.value_or(0);
   request.y = options.y.value_or(0);
   request.screen = options.screen;
+  request.screenGiven = options.screenGiven;
   std::string program, reason;
   switch (WriteSpriteBasic(request, program, reason)) {
     case SpriteBasic::NotMine: return std::nullopt;

@@ -14,6 +14,7 @@ struct SpriteBasicOptions {
   std::optional<std::string> masks;  // --sprite
   BasicDialect dialect = BasicDialect::QBasic;
   int screen = 12;
+  bool screenGiven = false;
   std::optional<int> x, y;           // --at
 };
 
