@@ -1,7 +1,6 @@
 #include "toolbox/sprite_commands.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -24,6 +23,16 @@ constexpr uint64_t kLargestStrip = 32767;
 constexpr size_t kLongestScreenName = 7;
 constexpr uint16_t kDisplaySegment = 0xA000;
 
+// qvl prep's options as its help lists them, but for --transparent, which qvl sprite and qvl sheet
+// give a meaning of their own.
+std::string PrepOptionsButTransparent() {
+  const std::string all(kPrepOptionsHelp);
+  const size_t start = all.find("  --transparent");
+  if (start == std::string::npos) return all;
+  const size_t next = all.find("\n  --", start);
+  return all.substr(0, start) + (next == std::string::npos ? "" : all.substr(next + 1));
+}
+
 const std::string kSpriteUsageText = std::string(
     "usage: qvl sprite IN SPRITE.QVL MASK.QVL [--transparent N] [prep options]\n\n"
     "Makes a sprite and its mask. IN is a 16-colour bitmap as the converter takes it (its pixels of\n"
@@ -35,8 +44,8 @@ const std::string kSpriteUsageText = std::string(
     "draws the sprite over any background. qvl basic SPRITE.QVL --sprite MASK.QVL writes a program\n"
     "that does it.\n\n"
     "Options:\n"
-    "  --transparent N  the display colour (0..15) that is transparent\n") +
-    std::string(kPrepOptionsHelp);
+    "  --transparent N      the display colour (0..15) that is transparent\n") +
+    PrepOptionsButTransparent();
 
 const std::string kSheetUsageText = std::string(
     "usage: qvl sheet IN OUT.QVL --tile WxH [--count N] [--mask MASK.QVL [--transparent N]]\n"
@@ -47,11 +56,11 @@ const std::string kSheetUsageText = std::string(
     "table. IN is read as qvl sprite reads it; a picture that is not a 16-colour bitmap keeps its\n"
     "size unless --size or --fit says otherwise.\n\n"
     "Options:\n"
-    "  --tile WxH       the size of a tile\n"
-    "  --count N        only the first N tiles\n"
-    "  --mask MASK.QVL  also a file of the tiles' masks in the same order (see qvl sprite)\n"
-    "  --transparent N  the display colour (0..15) that is transparent\n") +
-    std::string(kPrepOptionsHelp);
+    "  --tile WxH           the size of a tile\n"
+    "  --count N            only the first N tiles\n"
+    "  --mask MASK.QVL      also a file of the tiles' masks in the same order (see qvl sprite)\n"
+    "  --transparent N      the display colour (0..15) that is transparent\n") +
+    PrepOptionsButTransparent();
 
 const std::string kScreenUsageText = std::string(
     "usage: qvl screen IN NAME [--planes] [--screen 9|12] [prep options]\n\n"
@@ -61,8 +70,9 @@ const std::string kScreenUsageText = std::string(
     "image array of at most 32,767 bytes, for qvl basic NAME1.QVL NAME2.QVL ... to PUT one below\n"
     "the other. NAME has at most 7 letters.\n\n"
     "Options:\n"
-    "  --planes         write the four planes of display memory instead, NAME.PL0 to NAME.PL3,\n"
-    "                   to BLOAD into segment A000h one by one with the Sequencer's map mask set\n") +
+    "  --planes             write the four planes of display memory instead, NAME.PL0 to\n"
+    "                       NAME.PL3, to BLOAD into segment A000h one by one with the\n"
+    "                       Sequencer's map mask set\n") +
     std::string(kPrepOptionsHelp);
 
 int BadUsage(const QvlCall& call, std::string_view command, const std::string& message) {
@@ -77,16 +87,16 @@ int FileFailed(const QvlCall& call, std::string_view command, const std::string&
   return kQvlFileFailed;
 }
 
-bool ParseNumber(std::string_view text, uint32_t& value) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
+// WxH, each side 1 to the largest an image array holds.
 bool ParseSize(std::string_view text, uint32_t& width, uint32_t& height) {
   const size_t x = text.find_first_of("xX");
-  return x != std::string_view::npos && ParseNumber(text.substr(0, x), width) &&
-         ParseNumber(text.substr(x + 1), height) && width > 0 && height > 0 && width <= kGetPutLargestSide &&
-         height <= kGetPutLargestSide;
+  if (x == std::string_view::npos) return false;
+  const std::optional<long> w = ParseNumber(text.substr(0, x), 1, kGetPutLargestSide);
+  const std::optional<long> h = ParseNumber(text.substr(x + 1), 1, kGetPutLargestSide);
+  if (!w || !h) return false;
+  width = uint32_t(*w);
+  height = uint32_t(*h);
+  return true;
 }
 
 IndexedImage FromDisplayImage(const DisplayImage& d) {
@@ -178,12 +188,12 @@ struct CommonOptions {
 OptionParse ParseCommonOption(std::span<const std::string_view> args, size_t& i, CommonOptions& options,
                               std::string& error) {
   if (args[i] == "--transparent") {
-    uint32_t n = 0;
-    if (i + 1 >= args.size() || !ParseNumber(args[i + 1], n) || n > 15) {
+    const std::optional<long> n = i + 1 < args.size() ? ParseNumber(args[i + 1], 0, 15) : std::nullopt;
+    if (!n) {
       error = "--transparent needs a display colour from 0 to 15";
       return OptionParse::Bad;
     }
-    options.transparent = int(n);
+    options.transparent = int(*n);
     i += 2;
     return OptionParse::Taken;
   }
@@ -267,8 +277,9 @@ int RunSheetCommand(const QvlCall& call) {
       if (!hasValue || !ParseSize(call.args[i++], tileWidth, tileHeight))
         return BadUsage(call, kName, "--tile needs a size WxH, such as 16x16");
     } else if (arg == "--count") {
-      if (!hasValue || !ParseNumber(call.args[i++], count) || count == 0)
-        return BadUsage(call, kName, "--count needs a number of tiles, 1 or more");
+      const std::optional<long> n = hasValue ? ParseNumber(call.args[i++], 1, 0x7FFFFFFF) : std::nullopt;
+      if (!n) return BadUsage(call, kName, "--count needs a number of tiles, 1 or more");
+      count = uint32_t(*n);
     } else if (arg == "--mask") {
       if (!hasValue) return BadUsage(call, kName, "--mask needs the file to write the masks to");
       maskFile = std::string(call.args[i++]);
@@ -327,7 +338,7 @@ int RunScreenCommand(const QvlCall& call) {
   std::vector<std::string> files;
   for (size_t i = 0; i < call.args.size();) {
     std::string error;
-    switch (ParseCommonOption(call.args, i, options, error)) {
+    switch (ParsePrepOption(call.args, i, options.prep, error)) {
       case OptionParse::Taken: continue;
       case OptionParse::Bad: return BadUsage(call, kName, error);
       case OptionParse::NotMine: break;

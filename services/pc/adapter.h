@@ -411,7 +411,14 @@ inline void ReadWriteBytes(uint16_t offset, int32_t count, const uint8_t* cpu) {
     };
     if (uint32_t(offset) + uint32_t(count) <= 0x10000u) {
       uint32_t* const bytes = a.cell + offset;  // no wrap: one stretch of display memory
-      for (int32_t i = 0; i < count; ++i) write(bytes[i], cpu[i]);
+      if (r == 0) {
+        for (int32_t i = 0; i < count; ++i) {
+          latches = bytes[i];
+          bytes[i] = (latches & ~mask) | (Replicate(cpu[i]) & fromCpu) | fromSetReset;
+        }
+      } else {
+        for (int32_t i = 0; i < count; ++i) write(bytes[i], cpu[i]);
+      }
     } else {
       for (int32_t i = 0; i < count; ++i, offset = uint16_t(offset + 1)) write(a.cell[offset], cpu[i]);
     }

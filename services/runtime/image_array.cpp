@@ -70,8 +70,12 @@ ErrorCode TryCaptureImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageA
     for (int plane = 0; plane < 4; ++plane, out += rowBytes) {
       SetGraphicsRegister(kGcReadMapSelect, uint8_t(plane));
       ReadRun(uint16_t(start), int32_t(span), read.data());
-      for (uint32_t j = 0; j < rowBytes; ++j)
-        planeRow[j] = uint8_t((uint32_t(read[j]) << 8 | read[j + 1]) << shift >> 8);
+      if (shift == 0) {
+        std::copy_n(read.begin(), rowBytes, planeRow.begin());  // byte-aligned: the bytes as read
+      } else {
+        for (uint32_t j = 0; j < rowBytes; ++j)
+          planeRow[j] = uint8_t((uint32_t(read[j]) << 8 | read[j + 1]) << shift >> 8);
+      }
       planeRow[rowBytes - 1] &= lastMask;
       SetImageArrayBytes(array, out, planeRow.data(), rowBytes);
     }
@@ -114,11 +118,15 @@ ErrorCode TryPutImage(int16_t x, int16_t y, const ImageArray& array) {
     for (int plane = 0; plane < 4; ++plane, in += rowBytes) {
       SetSequencerRegister(kSeqMapMask, uint8_t(1 << plane));
       GetImageArrayBytes(array, in, planeRow.data(), rowBytes);  // and 0 after them
-      uint8_t previous = 0;
-      for (uint32_t k = 0; k < span; ++k) {
-        const uint8_t current = planeRow[k];
-        values[k] = uint8_t((uint32_t(previous) << 8 | current) >> shift);
-        previous = current;
+      if (shift == 0) {
+        std::copy_n(planeRow.begin(), span, values.begin());  // byte-aligned: the array's bytes
+      } else {
+        uint8_t previous = 0;
+        for (uint32_t k = 0; k < span; ++k) {
+          const uint8_t current = planeRow[k];
+          values[k] = uint8_t((uint32_t(previous) << 8 | current) >> shift);
+          previous = current;
+        }
       }
       // Each display byte is read (the latches: the masked-out pixels keep their colours) and
       // written; bytes in a row that share a bit mask go as one run.
@@ -151,7 +159,7 @@ ErrorCode TrySaveImageFile(std::string_view name, const ImageArray& array, uint1
   bytes[4] = 0;
   bytes[5] = uint8_t(length);
   bytes[6] = uint8_t(length >> 8);
-  for (uint32_t i = 0; i < length; ++i) bytes[kImageFileHeaderBytes + i] = ImageArrayByte(array, i);
+  GetImageArrayBytes(array, 0, bytes.data() + kImageFileHeaderBytes, length);
   return TryWriteWholeFile(name, bytes.data(), uint32_t(bytes.size()));
 }
 
@@ -173,7 +181,7 @@ ErrorCode TryLoadImageFile(std::string_view name, ImageArray& array) {
   uint16_t length = 0;
   if (ErrorCode e = ReadCheckedImageFile(name, bytes, length); e != ErrorCode::None) return e;
   if (ImageArrayCapacity(array) < length) return ErrorCode::IllegalFunctionCall;
-  for (uint32_t i = 0; i < length; ++i) SetImageArrayByte(array, i, bytes[kImageFileHeaderBytes + i]);
+  SetImageArrayBytes(array, 0, bytes.data() + kImageFileHeaderBytes, length);
   return ErrorCode::None;
 }
 

@@ -150,6 +150,8 @@ void FloodFill(int16_t x, int16_t y, uint8_t paint, uint8_t border) {
           if (can == 0xFF && !inRun) stack.push_back({int16_t(xx), int16_t(ny)});
           inRun = can == 0xFF;
           xx += 8;
+          // The whole bytes after it that are the same (all fillable or none) change nothing.
+          for (int nb = b + 1; xx + 7 <= right && uint8_t(no[nb] & ~nf[nb]) == can; ++nb) xx += 8;
           continue;
         }
         const bool c = (can >> (7 - (xx & 7))) & 1;
