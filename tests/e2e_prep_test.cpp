@@ -197,6 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
         ToolCase{"png_grey", "grey", "convert $IN -type Grayscale PNG:$OUT", "p.png", {}},
         ToolCase{"png_alpha", "alpha", "convert $IN PNG32:$OUT", "p.png", kClear},
         ToolCase{"gif_first_frame", "colour", "convert $IN $IN2 GIF:$OUT", "p.gif", {}},
+        ToolCase{"gif_interlaced", "colour", "convert $IN -interlace GIF GIF:$OUT", "p.gif", {}},
+        ToolCase{"gif_transparent", "alpha", "convert $IN GIF:$OUT", "p.gif", kClear},
         ToolCase{"jpeg", "photo", "convert $IN -quality 90 JPEG:$OUT", "p.jpg", {}},
         ToolCase{"bmp8", "colour", "convert $IN -type Palette BMP3:$OUT", "p.bmp", {}},
         ToolCase{"bmp8_rle", "colour", "convert $IN -type Palette -compress RLE BMP3:$OUT", "p.bmp", {}},

@@ -1,5 +1,6 @@
 #include "toolbox/picture.h"
 
+#include <gif_lib.h>
 #include <netpbm/pam.h>
 #include <setjmp.h>
 
@@ -133,6 +134,98 @@ bool DecodeBmp(const ToolboxHost& host, std::span<const uint8_t> file, LinearPic
   return false;
 }
 
+// ---- GIF ----
+// giflib reads the file record by record; the first image is drawn on the logical screen,
+// which is transparent where the image does not cover it.
+struct GifInput {
+  std::span<const uint8_t> file;
+  size_t at = 0;
+};
+
+int ReadGifBytes(GifFileType* gif, GifByteType* to, int count) {
+  auto* in = static_cast<GifInput*>(gif->UserData);
+  const size_t n = std::min(size_t(count > 0 ? count : 0), in->file.size() - in->at);
+  std::memcpy(to, in->file.data() + in->at, n);
+  in->at += n;
+  return int(n);
+}
+
+bool ReadFirstGifImage(GifFileType* gif, LinearPicture& picture, std::string& reason) {
+  int transparent = NO_TRANSPARENT_COLOR;
+  for (;;) {
+    GifRecordType record;
+    if (DGifGetRecordType(gif, &record) == GIF_ERROR) return false;
+    if (record == TERMINATE_RECORD_TYPE) {
+      reason = "holds no image";
+      return false;
+    }
+    if (record == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
+      GraphicsControlBlock control;
+      if (code == GRAPHICS_EXT_FUNC_CODE && block && DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+        transparent = control.TransparentColor;
+      while (block)
+        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+      continue;
+    }
+    if (record != IMAGE_DESC_RECORD_TYPE) continue;
+    if (DGifGetImageDesc(gif) == GIF_ERROR) return false;
+    const GifImageDesc& image = gif->Image;
+    const ColorMapObject* map = image.ColorMap ? image.ColorMap : gif->SColorMap;
+    if (!map) {
+      reason = "has no colour table";
+      return false;
+    }
+    if (TooLarge(gif->SWidth, gif->SHeight, reason) || TooLarge(image.Width, image.Height, reason)) return false;
+    const auto& linear = LinearOfEncoded();
+    picture.width = gif->SWidth;
+    picture.height = gif->SHeight;
+    picture.rgba.assign(size_t(picture.width) * size_t(picture.height) * 4, 0);
+    std::vector<GifPixelType> line(size_t(image.Width));
+    // Interlaced images send rows 0, 8, 16...; then 4, 12...; then 2, 6...; then 1, 3...
+    static constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+    const int passes = image.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass)
+      for (int row = image.Interlace ? kStart[pass] : 0; row < image.Height; row += image.Interlace ? kStep[pass] : 1) {
+        if (DGifGetLine(gif, line.data(), image.Width) == GIF_ERROR) return false;
+        const int y = image.Top + row;
+        if (y < 0 || y >= picture.height) continue;
+        for (int col = 0; col < image.Width; ++col) {
+          const int x = image.Left + col, index = line[size_t(col)];
+          if (x < 0 || x >= picture.width || index == transparent) continue;
+          uint16_t* d = &picture.rgba[(size_t(y) * size_t(picture.width) + size_t(x)) * 4];
+          if (index < map->ColorCount) {
+            const GifColorType& c = map->Colors[index];
+            d[0] = linear[c.Red * 257u], d[1] = linear[c.Green * 257u], d[2] = linear[c.Blue * 257u];
+          }
+          d[3] = 65535;
+        }
+      }
+    return true;
+  }
+}
+
+bool DecodeGif(std::span<const uint8_t> file, LinearPicture& picture, std::string& reason) {
+  GifInput input{file};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&input, ReadGifBytes, &error);
+  if (!gif) {
+    reason = std::string("is a GIF that cannot be read (") + GifErrorString(error) + ")";
+    return false;
+  }
+  reason.clear();
+  const bool ok = ReadFirstGifImage(gif, picture, reason);
+  if (!ok && reason.empty()) {
+    const char* why = GifErrorString(gif->Error);
+    reason = std::string("is a GIF that cannot be read (") + (why ? why : "damaged") + ")";
+  }
+  DGifCloseFile(gif, &error);
+  if (!ok) picture = {};
+  return ok;
+}
+
 // ---- netpbm ----
 // libnetpbm reports an error by calling the message function and then jumping to the buffer
 // set; nothing with a destructor lives between the jump and its target.
@@ -239,16 +332,16 @@ bool DecodePicture(const ToolboxHost& host, std::span<const uint8_t> file, Linea
                    std::string& reason) {
   picture = {};
   if (StartsWith(file, "BM")) return DecodeBmp(host, file, picture, reason);
+  if (StartsWith(file, "GIF87a") || StartsWith(file, "GIF89a")) return DecodeGif(file, picture, reason);
   if (file.size() >= 2 && file[0] == 'P' && file[1] >= '1' && file[1] <= '7')
     return DecodeNetpbm(file, picture, reason) || (picture = {}, false);
-  const bool png = StartsWith(file, "\x89PNG\r\n\x1a\n"), jpeg = StartsWith(file, "\xFF\xD8\xFF"),
-             gif = StartsWith(file, "GIF87a") || StartsWith(file, "GIF89a");
-  if (!png && !jpeg && !gif) {
+  const bool png = StartsWith(file, "\x89PNG\r\n\x1a\n"), jpeg = StartsWith(file, "\xFF\xD8\xFF");
+  if (!png && !jpeg) {
     reason = "is not a PNG, JPEG, GIF, BMP or netpbm picture";
     return false;
   }
   if (DecodeWithStb(file, picture, reason)) return true;
-  reason = std::string("is a ") + (png ? "PNG" : jpeg ? "JPEG" : "GIF") + " that cannot be read (" + reason + ")";
+  reason = std::string("is a ") + (png ? "PNG" : "JPEG") + " that cannot be read (" + reason + ")";
   picture = {};
   return false;
 }

@@ -1,4 +1,4 @@
-// The implementations of Debian's stb_image (PNG, JPEG, GIF, BMP decoding) and
+// The implementations of Debian's stb_image (PNG, JPEG and BMP decoding) and
 // stb_image_resize, compiled once for the toolbox. The libraries are not -Wextra clean.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"

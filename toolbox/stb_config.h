@@ -1,9 +1,8 @@
-// How the toolbox builds stb_image: only the formats it offers, from memory only.
+// How the toolbox builds stb_image: only PNG, JPEG and BMP, from memory only.
 #pragma once
 
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
-#define STBI_ONLY_GIF
 #define STBI_ONLY_BMP
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
