@@ -124,11 +124,26 @@ TEST(QvlMake, AnExistingFileIsReplacedOnlyByAMadeOne) {
   EXPECT_EQ(ts::ReadBytes(dir / "PIC.QVL"), old);
 
   MakeBitmap(dir / "PIC.BMP", 10, 20, Tool::Netpbm, 3);
+  fs::permissions(dir / "PIC.QVL", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   r = Qvl({"make", "--adapter", "ega", "PIC.BMP"}, dir.path);
   EXPECT_EQ(r.exitCode, 0) << ts::Describe(r);
   EXPECT_EQ(r.out, "PIC.BMP: made PIC.QVL, 10 x 20, 171 bytes\nqvl make: 1 of 1 made, 0 refused\n");
   EXPECT_EQ(fs::file_size(dir / "PIC.QVL"), 171u);
+  // The replaced file keeps the old one's permissions.
+  EXPECT_EQ(fs::status(dir / "PIC.QVL").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(ts::FilesIn(dir.path).size(), 2u);  // PIC.BMP and PIC.QVL, no temporary file
+
+  // A link in the file's place is replaced by the file; what it pointed to stays as it was.
+  fs::create_directory(dir / "elsewhere");
+  ts::WriteBytes(dir / "elsewhere" / "KEEP.BIN", old);
+  fs::remove(dir / "PIC.QVL");
+  fs::create_symlink(dir / "elsewhere" / "KEEP.BIN", dir / "PIC.QVL");
+  r = Qvl({"make", "PIC.BMP"}, dir.path);
+  EXPECT_EQ(r.exitCode, 0) << ts::Describe(r);
+  EXPECT_FALSE(fs::is_symlink(dir / "PIC.QVL"));
+  EXPECT_EQ(fs::file_size(dir / "PIC.QVL"), 171u);
+  EXPECT_EQ(ts::ReadBytes(dir / "elsewhere" / "KEEP.BIN"), old);
 }
 
 TEST(QvlMake, NamesTheConverterCannotTakeOrThatClash) {

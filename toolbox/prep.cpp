@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "formats/palette.h"
+#include "toolbox/qvl_support.h"
 #include "toolbox/stb_config.h"
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -16,15 +17,17 @@ namespace {
 
 // ---- Options ----
 bool ParseNumber(std::string_view text, int& value, int low, int high) {
-  const auto* end = text.data() + text.size();
-  const auto [stop, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc() && stop == end && value >= low && value <= high;
+  const std::optional<long> n = ::ParseNumber(text, long(low), long(high));
+  if (n) value = int(*n);
+  return n.has_value();
 }
 
 bool ParseSize(std::string_view text, int& width, int& height) {
-  const size_t x = text.find('x');
-  return x != std::string_view::npos && ParseNumber(text.substr(0, x), width, 1, 65535) &&
-         ParseNumber(text.substr(x + 1), height, 1, 65535);
+  uint32_t w = 0, h = 0;
+  if (!::ParseSize(text, w, h)) return false;
+  width = int(w);
+  height = int(h);
+  return true;
 }
 
 // "0-7,9,12-15": display colour numbers and ranges.

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -115,21 +117,42 @@ fs::path TemporaryBeside(const fs::path& file) {
 }
 
 bool ReplaceFile(const fs::path& file, std::span<const uint8_t> bytes, std::string& error) {
-  const fs::path temporary = TemporaryBeside(file);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = std::strerror(errno);
-      return false;
-    }
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) {
-      error = "write error (disk full?)";
-      std::error_code ec;
-      fs::remove(temporary, ec);
-      return false;
-    }
+  // A new file of our own (never an existing name or a link planted there), complete and on
+  // disk before the rename puts it in place; a replaced file's permissions carry over.
+  struct stat old {};
+  const bool replacing = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  fs::path temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temporary = TemporaryBeside(file);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  const auto fail = [&](const char* why) {
+    error = why;
+    ::close(fd);
+    std::error_code ec;
+    fs::remove(temporary, ec);
+    return false;
+  };
+  if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) return fail(std::strerror(errno));
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(n < 0 ? std::strerror(errno) : "write error (disk full?)");
+    done += size_t(n);
+  }
+  if (::fsync(fd) != 0) return fail(std::strerror(errno));
+  if (::close(fd) != 0) {
+    fd = -1;
+    error = std::strerror(errno);
+    std::error_code ec;
+    fs::remove(temporary, ec);
+    return false;
   }
   std::error_code ec;
   fs::rename(temporary, file, ec);
@@ -146,6 +169,17 @@ std::optional<long> ParseNumber(std::string_view text, long low, long high) {
   const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (problem != std::errc() || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
   return value;
+}
+
+bool ParseSize(std::string_view text, uint32_t& width, uint32_t& height) {
+  const size_t x = text.find_first_of("xX");
+  if (x == std::string_view::npos) return false;
+  const std::optional<long> w = ParseNumber(text.substr(0, x), 1, 0xFFFF);
+  const std::optional<long> h = ParseNumber(text.substr(x + 1), 1, 0xFFFF);
+  if (!w || !h) return false;
+  width = uint32_t(*w);
+  height = uint32_t(*h);
+  return true;
 }
 
 std::string_view BasicErrorMeaning(int number) {

@@ -34,6 +34,8 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& file);
 
 // A decimal number within [low, high], the whole of `text`.
 std::optional<long> ParseNumber(std::string_view text, long low, long high);
+// WxH (or WXH), each side 1 to 65535.
+bool ParseSize(std::string_view text, uint32_t& width, uint32_t& height);
 
 // The meaning of one of BASIC's error numbers ("Bad file name"), or empty when it has none here.
 std::string_view BasicErrorMeaning(int number);

@@ -87,17 +87,6 @@ int FileFailed(const QvlCall& call, std::string_view command, const std::string&
   return kQvlFileFailed;
 }
 
-// WxH, each side 1 to the largest an image array holds.
-bool ParseSize(std::string_view text, uint32_t& width, uint32_t& height) {
-  const size_t x = text.find_first_of("xX");
-  if (x == std::string_view::npos) return false;
-  const std::optional<long> w = ParseNumber(text.substr(0, x), 1, kGetPutLargestSide);
-  const std::optional<long> h = ParseNumber(text.substr(x + 1), 1, kGetPutLargestSide);
-  if (!w || !h) return false;
-  width = uint32_t(*w);
-  height = uint32_t(*h);
-  return true;
-}
 
 IndexedImage FromDisplayImage(const DisplayImage& d) {
   return {uint32_t(d.width), uint32_t(d.height), d.colours};
