@@ -42,9 +42,12 @@ fuzz:
 	bash fuzz/run-fuzzers $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
 # The primitive benchmarks, then the end-to-end table against the floor and ImageMagick.
+# The dithering figures of qvl prep beside ImageMagick and netpbm (Debian's photographs, numpy, scipy).
 bench: build
+	@bash scripts/install-deps bench
 	$(BUILD)/quorvel_bench
 	python3 bench/end-to-end $(BUILD)
+	/usr/bin/python3 bench/prep-quality --qvl $(BUILD)/qvl
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)
