@@ -33,12 +33,12 @@ ts::RunResult Qvl(const std::vector<std::string>& args, const fs::path& dir) {
   return r;
 }
 
-class Inspect : public ::testing::Test {
+class FileCommands : public ::testing::Test {
  protected:
-  ts::ScratchDir dir_{"qvlinspect"};
+  ts::ScratchDir dir_{"qvlfiles"};
 };
 
-TEST_F(Inspect, InfoReportsHeaderSizeDimAndScreens) {
+TEST_F(FileCommands, InfoReportsHeaderSizeDimAndScreens) {
   ts::WriteBytes(dir_ / "LOGO.QVL", ImageFileOf(Picture(100, 50)));
   const ts::RunResult r = Qvl({"info", "LOGO.QVL"}, dir_.path);
   EXPECT_EQ(r.exitCode, 0) << ts::Describe(r);
@@ -51,7 +51,7 @@ TEST_F(Inspect, InfoReportsHeaderSizeDimAndScreens) {
             "  SCREEN 12  640 x 480: fits at x 0 to 540, y 0 to 430\n");
 }
 
-TEST_F(Inspect, InfoOnLongerLengthsTrailingBytesAndTallPictures) {
+TEST_F(FileCommands, InfoOnLongerLengthsTrailingBytesAndTallPictures) {
   Bytes two = ImageFileOf(Picture(8, 2));  // 12 array bytes; the length says 24
   const Bytes again = EncodeGetPutArray(Picture(8, 2));
   two.insert(two.end(), again.begin(), again.end());
@@ -69,7 +69,7 @@ TEST_F(Inspect, InfoOnLongerLengthsTrailingBytesAndTallPictures) {
   EXPECT_NE(r.out.find("SCREEN 12  640 x 480: fits at x 0 to 638, y 0 to 80"), std::string::npos);
 }
 
-TEST_F(Inspect, InfoJsonIsValidAndCarriesRefusals) {
+TEST_F(FileCommands, InfoJsonIsValidAndCarriesRefusals) {
   ts::WriteBytes(dir_ / "A.QVL", ImageFileOf(Picture(312, 259)));
   ts::WriteBytes(dir_ / "B\"\x01.QVL", Bytes{'B', 'M', 1, 2, 3, 4, 5, 6});
   const ts::RunResult r = Qvl({"info", "--json", "A.QVL", "B\"\x01.QVL"}, dir_.path);
@@ -88,7 +88,7 @@ TEST_F(Inspect, InfoJsonIsValidAndCarriesRefusals) {
             "312 259 40408 20204 True 8192 [(9, True, 328, 91), (12, True, 328, 221)] B\"\x01.QVL not an image file\n");
 }
 
-TEST_F(Inspect, FilesThatAreNotImageArraysAreRefusedByEveryCommand) {
+TEST_F(FileCommands, FilesThatAreNotImageArraysAreRefusedByEveryCommand) {
   const struct { const char* name; Bytes file; const char* reason; } cases[] = {
       {"EMPTY.QVL", {}, "0 bytes: too short for the 7-byte memory-image header"},
       {"SHORT.QVL", {0xFD, 0, 0x20, 0, 0, 0xFF, 0xFF, 1, 2}, "the header's length is 65535 bytes, the file holds 2"},
@@ -116,7 +116,7 @@ TEST_F(Inspect, FilesThatAreNotImageArraysAreRefusedByEveryCommand) {
 }
 
 // The PNG's pixel values are the colour numbers, its palette the default palette's colours.
-TEST_F(Inspect, PngHoldsTheColourNumbersInTheDefaultPalette) {
+TEST_F(FileCommands, PngHoldsTheColourNumbersInTheDefaultPalette) {
   const IndexedImage picture = Picture(37, 11);
   ts::WriteBytes(dir_ / "PIC.QVL", ImageFileOf(picture));
   ts::WriteBytes(dir_ / "OUT.PNG", Bytes{1, 2, 3});  // replaced
@@ -143,7 +143,7 @@ TEST_F(Inspect, PngHoldsTheColourNumbersInTheDefaultPalette) {
 
 // What each dialect's program holds; the programs themselves run in PC-BASIC in the
 // pcbasic_runs_qvl_basic check.
-TEST_F(Inspect, BasicProgramsPerDialect) {
+TEST_F(FileCommands, BasicProgramsPerDialect) {
   ts::WriteBytes(dir_ / "logo.qvl", ImageFileOf(Picture(100, 50)));     // 2604 bytes
   ts::WriteBytes(dir_ / "BIG.QVL", ImageFileOf(Picture(312, 259)));     // 40408 bytes
   const struct { std::vector<std::string> args; std::vector<std::string> lines; std::string absent; } cases[] = {
@@ -179,7 +179,7 @@ TEST_F(Inspect, BasicProgramsPerDialect) {
   }
 }
 
-TEST_F(Inspect, BasicRefusals) {
+TEST_F(FileCommands, BasicRefusals) {
   ts::WriteBytes(dir_ / "LOGO.QVL", ImageFileOf(Picture(100, 50)));
   ts::WriteBytes(dir_ / "my picture.qvl", ImageFileOf(Picture(4, 4)));
   ts::WriteBytes(dir_ / "TALL.QVL", ImageFileOf(Picture(4, 400)));
