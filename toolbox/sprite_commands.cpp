@@ -189,6 +189,31 @@ OptionParse ParseCommonOption(std::span<const std::string_view> args, size_t& i,
   return ParsePrepOption(args, i, options.prep, error);
 }
 
+// A command's arguments in any order: the options it shares with prep (the sprite commands
+// with their own --transparent before prep's), its own options through `own` (given an
+// argument and the index of the next, it says Taken, Bad with the reason, or NotMine) and the
+// file names. False, with the reason, for bad usage.
+template <typename Own>
+bool ReadArguments(std::span<const std::string_view> args, bool spriteTransparent, CommonOptions& options,
+                   std::vector<std::string>& files, std::string& error, Own own) {
+  for (size_t i = 0; i < args.size();) {
+    const OptionParse shared = spriteTransparent ? ParseCommonOption(args, i, options, error)
+                                                 : ParsePrepOption(args, i, options.prep, error);
+    if (shared == OptionParse::Taken) continue;
+    if (shared == OptionParse::Bad) return false;
+    const std::string_view arg = args[i++];
+    const OptionParse mine = own(arg, i, error);
+    if (mine == OptionParse::Taken) continue;
+    if (mine == OptionParse::Bad) return false;
+    if (arg.size() > 1 && arg[0] == '-') {
+      error = "unknown option " + std::string(arg);
+      return false;
+    }
+    files.emplace_back(arg);
+  }
+  return true;
+}
+
 bool WriteImageArray(const std::string& file, std::span<const uint8_t> array, std::string& reason) {
   const std::vector<uint8_t> bytes = WriteMemoryImage(array);
   if (bytes.empty()) {
@@ -218,17 +243,9 @@ int RunSpriteCommand(const QvlCall& call) {
   constexpr std::string_view kName = "sprite";
   CommonOptions options;
   std::vector<std::string> files;
-  for (size_t i = 0; i < call.args.size();) {
-    std::string error;
-    switch (ParseCommonOption(call.args, i, options, error)) {
-      case OptionParse::Taken: continue;
-      case OptionParse::Bad: return BadUsage(call, kName, error);
-      case OptionParse::NotMine: break;
-    }
-    const std::string_view arg = call.args[i++];
-    if (arg.size() > 1 && arg[0] == '-') return BadUsage(call, kName, "unknown option " + std::string(arg));
-    files.emplace_back(arg);
-  }
+  std::string error;
+  const auto noneOfItsOwn = [](std::string_view, size_t&, std::string&) { return OptionParse::NotMine; };
+  if (!ReadArguments(call.args, true, options, files, error, noneOfItsOwn)) return BadUsage(call, kName, error);
   if (files.size() != 3) return BadUsage(call, kName, "give a picture to read, the sprite and the mask to write");
   SourcePicture source;
   std::string reason;
@@ -253,31 +270,31 @@ int RunSheetCommand(const QvlCall& call) {
   std::vector<std::string> files;
   std::string maskFile;
   uint32_t tileWidth = 0, tileHeight = 0, count = 0;
-  for (size_t i = 0; i < call.args.size();) {
-    std::string error;
-    switch (ParseCommonOption(call.args, i, options, error)) {
-      case OptionParse::Taken: continue;
-      case OptionParse::Bad: return BadUsage(call, kName, error);
-      case OptionParse::NotMine: break;
-    }
-    const std::string_view arg = call.args[i++];
+  const auto sheetOption = [&](std::string_view arg, size_t& i, std::string& error) {
     const bool hasValue = i < call.args.size();
     if (arg == "--tile") {
-      if (!hasValue || !ParseSize(call.args[i++], tileWidth, tileHeight))
-        return BadUsage(call, kName, "--tile needs a size WxH, such as 16x16");
+      if (hasValue && ParseSize(call.args[i++], tileWidth, tileHeight)) return OptionParse::Taken;
+      error = "--tile needs a size WxH, such as 16x16";
     } else if (arg == "--count") {
       const std::optional<long> n = hasValue ? ParseNumber(call.args[i++], 1, 0x7FFFFFFF) : std::nullopt;
-      if (!n) return BadUsage(call, kName, "--count needs a number of tiles, 1 or more");
-      count = uint32_t(*n);
+      if (n) {
+        count = uint32_t(*n);
+        return OptionParse::Taken;
+      }
+      error = "--count needs a number of tiles, 1 or more";
     } else if (arg == "--mask") {
-      if (!hasValue) return BadUsage(call, kName, "--mask needs the file to write the masks to");
-      maskFile = std::string(call.args[i++]);
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return BadUsage(call, kName, "unknown option " + std::string(arg));
+      if (hasValue) {
+        maskFile = std::string(call.args[i++]);
+        return OptionParse::Taken;
+      }
+      error = "--mask needs the file to write the masks to";
     } else {
-      files.emplace_back(arg);
+      return OptionParse::NotMine;
     }
-  }
+    return OptionParse::Bad;
+  };
+  std::string error;
+  if (!ReadArguments(call.args, true, options, files, error, sheetOption)) return BadUsage(call, kName, error);
   if (files.size() != 2) return BadUsage(call, kName, "give a picture to read and the sheet to write");
   if (tileWidth == 0) return BadUsage(call, kName, "give the size of a tile with --tile WxH");
 
@@ -325,22 +342,13 @@ int RunScreenCommand(const QvlCall& call) {
   CommonOptions options;
   bool planes = false;
   std::vector<std::string> files;
-  for (size_t i = 0; i < call.args.size();) {
-    std::string error;
-    switch (ParsePrepOption(call.args, i, options.prep, error)) {
-      case OptionParse::Taken: continue;
-      case OptionParse::Bad: return BadUsage(call, kName, error);
-      case OptionParse::NotMine: break;
-    }
-    const std::string_view arg = call.args[i++];
-    if (arg == "--planes") {
-      planes = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return BadUsage(call, kName, "unknown option " + std::string(arg));
-    } else {
-      files.emplace_back(arg);
-    }
-  }
+  const auto screenOption = [&](std::string_view arg, size_t&, std::string&) {
+    if (arg != "--planes") return OptionParse::NotMine;
+    planes = true;
+    return OptionParse::Taken;
+  };
+  std::string error;
+  if (!ReadArguments(call.args, false, options, files, error, screenOption)) return BadUsage(call, kName, error);
   if (files.size() != 2) return BadUsage(call, kName, "give a picture to read and the NAME of the files to write");
   const std::string& in = files[0];
   const std::string& name = files[1];
