@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "formats/converter_bitmap.h"
 #include "formats/palette.h"
 #include "toolbox/qvl_support.h"
 #include "toolbox/stb_config.h"
@@ -295,8 +296,8 @@ OptionParse ParsePrepOption(std::span<const std::string_view> args, size_t& i, P
 }
 
 bool FitsConverter(int width, int height) {
-  return width >= 1 && height >= 1 && width <= 639 && height <= 259 &&
-         4 + int64_t(width + 7) / 8 * 4 * height <= 65535;
+  return width >= 1 && height >= 1 && width <= kConverterWidestViewable && height <= kConverterTallest &&
+         int64_t(GetPutArrayBytes(uint32_t(width), uint32_t(height))) <= kConverterLargestArray;
 }
 
 PictureSize TargetSize(int width, int height, const PrepOptions& o) {
@@ -305,9 +306,9 @@ PictureSize TargetSize(int width, int height, const PrepOptions& o) {
   // Rows per column as the screen shows the picture: on the 640x350 screen a pixel is 480/350
   // times as tall as wide, so the picture needs 350/480 as many rows.
   const double rowsPerColumn = double(height) / width * (o.screen == 9 ? 350.0 / 480.0 : 1.0);
-  const int boxWidth = o.size == SizeRule::Fit ? o.width : 639;
-  const int boxHeight = o.size == SizeRule::Fit ? o.height : 259;
-  for (int w = std::min(boxWidth, 639); w >= 1; --w) {
+  const int boxWidth = o.size == SizeRule::Fit ? o.width : kConverterWidestViewable;
+  const int boxHeight = o.size == SizeRule::Fit ? o.height : kConverterTallest;
+  for (int w = std::min(boxWidth, kConverterWidestViewable); w >= 1; --w) {
     const int h = std::max(1, int(std::lround(w * rowsPerColumn)));
     if (h <= boxHeight && FitsConverter(w, h)) return {w, h};
   }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "formats/converter_bitmap.h"
 #include "formats/image_file.h"
 #include "toolbox/qvl_commands.h"
 #include "toolbox/qvl_support.h"
@@ -112,8 +113,8 @@ std::string PromptBoxRefusal(const std::vector<uint8_t>& bitmap) {
   const int padded = r <= 0 ? width : width - r + 8;
   const long bytes = long(padded / 8) * height * 4 + 4;
   if (width < 1 || height < 1) return "NO IMAGE DRAWN TO MAKE";
-  if (width > 639) return "IMAGE IS TOO WIDE TO VIEW";
-  if (bytes > 65535) return "IMAGE IS TOO LARGE FOR ONE FILE";
+  if (width > kConverterWidestViewable) return "IMAGE IS TOO WIDE TO VIEW";
+  if (bytes > kConverterLargestArray) return "IMAGE IS TOO LARGE FOR ONE FILE";
   return {};
 }
 
