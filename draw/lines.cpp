@@ -44,7 +44,8 @@ inline bool StepLeft(uint8_t& mask) {
 // x-major: pixels that share a byte and a scan line gather in the pending mask and go out in
 // one access when the line leaves the byte, steps to the next scan line, or ends.
 template <bool kRightward>
-void XMajor(Trace t) {
+void XMajor(const Trace& start) {
+  Trace t = start;
   uint8_t pending = t.mask;
   const uint16_t byteStep = kRightward ? 1 : uint16_t(-1);
   for (int32_t step = 1; step < t.count; ++step) {
@@ -69,7 +70,8 @@ void XMajor(Trace t) {
 
 // y-major: one pixel per scan line, each its own access.
 template <bool kRightward>
-void YMajor(Trace t) {
+void YMajor(const Trace& start) {
+  Trace t = start;
   const uint16_t byteStep = kRightward ? 1 : uint16_t(-1);
   for (int32_t n = t.count; n > 0; --n) {
     WriteMasked(t.offset, t.mask);
@@ -85,7 +87,8 @@ void YMajor(Trace t) {
 
 // Horizontal run from the left end: the rest of the first byte, whole bytes, then the leading
 // pixels of a last byte.
-void HorizontalRun(Trace t) {
+void HorizontalRun(const Trace& start) {
+  Trace t = start;
   int32_t n = t.count;
   // From the start bit towards bit 0: at most 8 - (x mod 8) pixels fit in the first byte.
   uint8_t first = 0;
@@ -102,12 +105,14 @@ void HorizontalRun(Trace t) {
 }
 
 // Vertical run: the column's mask once, then one access per scan line.
-void VerticalRun(Trace t) {
+void VerticalRun(const Trace& t) {
   OutPortByte(kGcDataPort, t.mask);
   ReadWriteRun(t.offset, t.count, t.lineStep, 0xFF);
 }
 
-using TraceRoutine = void (*)(Trace);
+// The record goes by reference: copied whole through the stack, its load waited for the
+// stores of its fields to drain.
+using TraceRoutine = void (*)(const Trace&);
 
 // Indexed by (direction code + 1) div 2, counting from 1.
 constexpr TraceRoutine kTraceRoutines[6] = {

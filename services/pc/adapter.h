@@ -219,6 +219,12 @@ void OutPortByteDecode(uint16_t port, uint8_t value);  // every port but the GC 
 uint8_t InPortByte(uint16_t port);
 
 [[gnu::always_inline]] inline void OutPortByte(uint16_t port, uint8_t value) {
+  if (port == kGcIndexPort) {  // a register selection, as the decode makes it
+    ++gAdapter.count.portWrites;
+    ++gAdapter.count.indexBytes;
+    gAdapter.gc.index = value & 0x0F;
+    return;
+  }
   if (port != kGcDataPort) return OutPortByteDecode(port, value);
   ++gAdapter.count.portWrites;
   ++gAdapter.count.dataBytes;
@@ -273,7 +279,19 @@ inline void ReadRun(uint16_t offset, int32_t count, uint8_t* out) {
   const bool mode1 = p.readMode1;
   const uint32_t* const cell = a.cell;
   uint32_t latches = a.latches;
-  if (!mode1) {
+  if (uint32_t(offset) + uint32_t(count) <= 0x10000u) {
+    // No wrap: the last byte read is the last of the stretch.
+    const uint32_t* const bytes = cell + offset;
+    latches = bytes[count - 1];
+    if (!mode1) {
+      for (int32_t i = 0; i < count; ++i) out[i] = uint8_t(bytes[i] >> shift);
+    } else {
+      for (int32_t i = 0; i < count; ++i) {
+        const uint32_t differ = (bytes[i] ^ compareXor) & dontCare;
+        out[i] = uint8_t(~(differ | differ >> 8 | differ >> 16 | differ >> 24));
+      }
+    }
+  } else if (!mode1) {
     for (int32_t i = 0; i < count; ++i, offset = uint16_t(offset + 1)) {
       latches = cell[offset];
       out[i] = uint8_t(latches >> shift);
@@ -352,11 +370,12 @@ inline void ReadWriteRun(uint16_t offset, int32_t count, int16_t step, uint8_t c
   uint32_t latches = a.latches;
   const auto run = [&](auto combine) {
     if (step == 1 && uint32_t(offset) + uint32_t(count) <= 0x10000u) {
-      uint32_t* const bytes = cell + offset;  // no wrap: one stretch of display memory
-      for (int32_t i = 0; i < count; ++i) {
-        latches = bytes[i];
-        bytes[i] = combine(latches);
-      }
+      // No wrap: one stretch of display memory, each byte read once and then written, so the
+      // last read leaves the latches holding the last byte as it was. Loaded first, the loop
+      // is left with no value carried from byte to byte and works on several at once.
+      uint32_t* const bytes = cell + offset;
+      latches = bytes[count - 1];
+      for (int32_t i = 0; i < count; ++i) bytes[i] = combine(bytes[i]);
       return;
     }
     for (int32_t n = count; n > 0; --n, offset = uint16_t(offset + step)) {
@@ -412,10 +431,9 @@ inline void ReadWriteBytes(uint16_t offset, int32_t count, const uint8_t* cpu) {
     if (uint32_t(offset) + uint32_t(count) <= 0x10000u) {
       uint32_t* const bytes = a.cell + offset;  // no wrap: one stretch of display memory
       if (r == 0) {
-        for (int32_t i = 0; i < count; ++i) {
-          latches = bytes[i];
-          bytes[i] = (latches & ~mask) | (Replicate(cpu[i]) & fromCpu) | fromSetReset;
-        }
+        latches = bytes[count - 1];  // as ReadWriteRun: the last byte as it was
+        for (int32_t i = 0; i < count; ++i)
+          bytes[i] = (bytes[i] & ~mask) | (Replicate(cpu[i]) & fromCpu) | fromSetReset;
       } else {
         for (int32_t i = 0; i < count; ++i) write(bytes[i], cpu[i]);
       }
