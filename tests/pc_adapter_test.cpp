@@ -67,20 +67,25 @@ TEST_P(WriteModeTest, PlanesAfterReadThenWrite) {
   EXPECT_EQ(GetPlanes(100), c.after);
 }
 
-// The same read then write as a run over three bytes (the last wrapping past offset FFFFh, or
-// 80 bytes apart going up the screen), with one CPU byte for all or one for each: every byte as
-// the single access leaves it, the latches from the last byte read, one read and one write
-// counted per byte.
+// The same read then write as a run of 37 bytes (one stretch of display memory, or one
+// wrapping past offset FFFFh, or 80 bytes apart going up the screen), with one CPU byte for all
+// or one for each: every byte as the single access leaves it, the latches from the last byte
+// read, one read and one write counted per byte. 37 bytes take a vectorized loop through its
+// whole blocks and its tail.
 TEST_P(WriteModeTest, RunOfReadThenWriteActsAsSingleAccesses) {
   const WriteCase& c = GetParam();
-  const uint8_t own[3] = {c.cpu, uint8_t(c.cpu ^ 0x5A), uint8_t(c.cpu + 0x81)};
-  for (const int16_t step : {int16_t(1), int16_t(-80), int16_t(0)}) {
-    SCOPED_TRACE(step);
-    const bool eachItsOwn = step == 0;  // ReadWriteBytes: consecutive bytes
-    const int16_t stride = eachItsOwn ? 1 : step;
-    const uint16_t first = stride > 0 ? 0xFFFE : 200;
-    const auto at = [&](int i) { return uint16_t(first + i * stride); };
-    const auto before = [&](int i) { return Planes{uint8_t(c.before[0] ^ i), c.before[1], c.before[2], c.before[3]}; };
+  constexpr int kBytes = 37;
+  uint8_t own[kBytes];
+  for (int i = 0; i < kBytes; ++i) own[i] = uint8_t(c.cpu ^ (i * 0x5B));
+  struct Run { int16_t step; uint16_t first; };  // step 0: ReadWriteBytes, consecutive bytes
+  for (const Run r : {Run{1, 300}, Run{1, 0xFFF0}, Run{-80, 200}, Run{0, 300}, Run{0, 0xFFF0}}) {
+    SCOPED_TRACE(testing::Message() << "step " << r.step << " from " << r.first);
+    const bool eachItsOwn = r.step == 0;
+    const int16_t stride = eachItsOwn ? 1 : r.step;
+    const auto at = [&](int i) { return uint16_t(r.first + i * stride); };
+    const auto before = [&](int i) {
+      return Planes{uint8_t(c.before[0] ^ i), uint8_t(c.before[1] ^ (i << 3)), c.before[2], uint8_t(c.before[3] + i)};
+    };
     const auto cpu = [&](int i) { return eachItsOwn ? own[i] : c.cpu; };
     const auto setRegisters = [&] {
       OutPortWord(kGcIndexPort, uint16_t(c.mode << 8 | kGcMode));
@@ -92,32 +97,32 @@ TEST_P(WriteModeTest, RunOfReadThenWriteActsAsSingleAccesses) {
     };
     // What single accesses leave.
     ResetAdapter(AdapterFamily::Vga);
-    for (int i = 0; i < 3; ++i) SetPlanes(at(i), before(i));
+    for (int i = 0; i < kBytes; ++i) SetPlanes(at(i), before(i));
     setRegisters();
-    Planes single[3];
-    for (int i = 0; i < 3; ++i) {
+    Planes single[kBytes];
+    for (int i = 0; i < kBytes; ++i) {
       ReadDisplay(at(i));
       WriteDisplay(at(i), cpu(i));
       single[i] = GetPlanes(at(i));
     }
     const uint32_t singleLatches = gAdapter.latches;
     if (!eachItsOwn) {
-      EXPECT_EQ(single[0], c.after);
+      EXPECT_EQ(single[0], c.after);  // the first byte starts as the case's own
     }
     // The run.
     ResetAdapter(AdapterFamily::Vga);
-    for (int i = 0; i < 3; ++i) SetPlanes(at(i), before(i));
+    for (int i = 0; i < kBytes; ++i) SetPlanes(at(i), before(i));
     setRegisters();
     const AccessCounters counted = gAdapter.count;
     if (eachItsOwn) {
-      ReadWriteBytes(first, 3, own);
+      ReadWriteBytes(r.first, kBytes, own);
     } else {
-      ReadWriteRun(first, 3, step, c.cpu);
+      ReadWriteRun(r.first, kBytes, r.step, c.cpu);
     }
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(GetPlanes(at(i)), single[i]) << i;
+    for (int i = 0; i < kBytes; ++i) EXPECT_EQ(GetPlanes(at(i)), single[i]) << i;
     EXPECT_EQ(gAdapter.latches, singleLatches);
-    EXPECT_EQ(gAdapter.count.reads - counted.reads, 3u);
-    EXPECT_EQ(gAdapter.count.writes - counted.writes, 3u);
+    EXPECT_EQ(gAdapter.count.reads - counted.reads, uint64_t(kBytes));
+    EXPECT_EQ(gAdapter.count.writes - counted.writes, uint64_t(kBytes));
   }
 }
 
@@ -156,6 +161,33 @@ INSTANTIATE_TEST_SUITE_P(Registers, WriteModeTest, ::testing::ValuesIn(kWriteCas
                            for (char& ch : n) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;
                          });
+
+// Reads as a run, in both read modes, over one stretch and over one wrapping past FFFFh: each
+// answer as ReadDisplay gives it, the latches from the last byte, one read counted per byte.
+TEST(Adapter, RunOfReadsActsAsSingleReads) {
+  constexpr int kBytes = 37;
+  for (const uint8_t mode : {uint8_t(0), kModeReadMode1}) {
+    for (const uint16_t first : {uint16_t(300), uint16_t(0xFFF0)}) {
+      SCOPED_TRACE(testing::Message() << "mode " << int(mode) << " from " << first);
+      ResetAdapter(AdapterFamily::Vga);
+      for (int i = 0; i < kBytes; ++i)
+        SetPlanes(uint16_t(first + i), {uint8_t(i * 37), uint8_t(i * 11 + 5), uint8_t(~i), uint8_t(i << 2)});
+      OutPortWord(kGcIndexPort, uint16_t(mode << 8 | kGcMode));
+      OutPortWord(kGcIndexPort, 0x0502);  // compare colour 5
+      OutPortWord(kGcIndexPort, 0x0D07);  // don't care 1101b
+      OutPortWord(kGcIndexPort, 0x0204);  // read map 2
+      uint8_t single[kBytes], run[kBytes];
+      for (int i = 0; i < kBytes; ++i) single[i] = ReadDisplay(uint16_t(first + i));
+      const uint32_t singleLatches = gAdapter.latches;
+      gAdapter.latches = 0;
+      const uint64_t reads = gAdapter.count.reads;
+      ReadRun(first, kBytes, run);
+      for (int i = 0; i < kBytes; ++i) EXPECT_EQ(run[i], single[i]) << i;
+      EXPECT_EQ(gAdapter.latches, singleLatches);
+      EXPECT_EQ(gAdapter.count.reads - reads, uint64_t(kBytes));
+    }
+  }
+}
 
 TEST(Adapter, StaleLatchesComeFromTheLastRead) {
   ResetAdapter(AdapterFamily::Vga);
