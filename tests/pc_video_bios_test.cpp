@@ -539,6 +539,61 @@ void DrawPixel(int x, int y, uint8_t colour) {
   VideoBiosInt10(r);
 }
 
+// A pixel's colour put straight into the planes (no access, no latch).
+void SetPixelColour(int x, int y, uint8_t colour) {
+  const uint16_t offset = uint16_t(y * kBytesPerScanLine + x / 8);
+  const uint8_t bit = uint8_t(0x80 >> (x & 7));
+  for (int p = 0; p < 4; ++p) {
+    const uint8_t byte = PlaneByte(p, offset);
+    SetPlaneByte(p, offset, (colour >> p & 1) ? uint8_t(byte | bit) : uint8_t(byte & ~bit));
+  }
+}
+
+// The reference: a plain pixel-by-pixel fill over a copy of the screen; `seen` marks the pixels
+// it reached.
+std::vector<uint8_t> ReferenceFill(int x0, int y0, uint8_t paint, uint8_t border, std::vector<bool>& seen) {
+  std::vector<uint8_t> want(640 * 480);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) want[size_t(y * 640 + x)] = PixelColour(x, y);
+  seen.assign(want.size(), false);
+  std::vector<std::pair<int, int>> stack{{x0, y0}};
+  while (!stack.empty()) {
+    auto [x, y] = stack.back();
+    stack.pop_back();
+    if (x < 0 || y < 0 || x >= 640 || y >= 480) continue;
+    const size_t i = size_t(y * 640 + x);
+    if (seen[i] || want[i] == border) continue;
+    seen[i] = true;
+    want[i] = paint;
+    stack.insert(stack.end(), {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}});
+  }
+  return want;
+}
+
+// Scattered border pixels, sparse to dense, and long open stretches between walls of varying
+// length on every row: the fill matches the reference pixel for pixel.
+TEST_F(VideoBios, FloodFillAmongScatteredBorderPixels) {
+  for (const unsigned density : {2u, 25u, 45u}) {  // border pixels per 100
+    SCOPED_TRACE(density);
+    ASSERT_EQ(SetDisplayMode(kMode640x480), ErrorCode::None);
+    uint32_t random = 12345 + density;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        random = random * 1103515245u + 12345u;
+        const bool wall = x == (y * 37) % 640 || (random >> 16) % 100 < density;
+        if (wall) SetPixelColour(x, y, 9);
+        else if ((random >> 8 & 31) == 0) SetPixelColour(x, y, 4);
+      }
+    SetPixelColour(320, 240, 4);
+    std::vector<bool> seen;
+    const std::vector<uint8_t> want = ReferenceFill(320, 240, 4, 9, seen);
+    FloodFill(320, 240, 4, 9);
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) ASSERT_EQ(PixelColour(x, y), want[size_t(y * 640 + x)]) << x << "," << y;
+    ExpectNormalRegisters();
+  }
+}
+
 TEST_F(VideoBios, FloodFillOfABoundedRegion) {
   ASSERT_EQ(SetDisplayMode(kMode640x480), ErrorCode::None);
   const uint8_t border = 12, paint = 3;
@@ -552,22 +607,8 @@ TEST_F(VideoBios, FloodFillOfABoundedRegion) {
   DrawPixel(120, 200, paint);
   DrawPixel(121, 200, 5);
   DrawPixel(160, 110, 5);  // inside the inner box: not reached
-  // The reference: a plain pixel-by-pixel fill over a copy of the picture.
-  std::vector<uint8_t> want(640 * 480);
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) want[size_t(y * 640 + x)] = PixelColour(x, y);
-  std::vector<bool> seen(want.size());
-  std::vector<std::pair<int, int>> stack{{110, 240}};
-  while (!stack.empty()) {
-    auto [x, y] = stack.back();
-    stack.pop_back();
-    if (x < 0 || y < 0 || x >= 640 || y >= 480) continue;
-    const size_t i = size_t(y * 640 + x);
-    if (seen[i] || want[i] == border) continue;
-    seen[i] = true;
-    want[i] = paint;
-    stack.insert(stack.end(), {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}});
-  }
+  std::vector<bool> seen;
+  const std::vector<uint8_t> want = ReferenceFill(110, 240, paint, border, seen);
   FloodFill(110, 240, paint, border);
   int painted = 0;
   for (int y = 0; y < 480; ++y)

@@ -134,7 +134,7 @@ void OutPortByteDecode(uint16_t port, uint8_t value) {
   }
 }
 
-uint8_t InPortByte(uint16_t port) {
+uint8_t InPortByteDecode(uint16_t port) {
   Adapter& a = gAdapter;
   ++a.count.portReads;
   const bool vga = a.family == AdapterFamily::Vga;
@@ -151,10 +151,6 @@ uint8_t InPortByte(uint16_t port) {
       const uint32_t beam = ++a.colourStatusReads;
       return uint8_t(((beam >> 2) & 1) | ((beam >> 6) & 1) << 3);
     }
-    case kMonoStatusPort:
-      if (!a.herculesStatusToggles) return 0xFF;
-      // A Hercules card's vertical sync shows in bit 7; it changes every few hundred reads.
-      return uint8_t((++a.monoStatusReads >> 8 & 1) ? 0x80 : 0x00);
     case kDacReadIndexPort: return vga ? (a.dac.lastWasRead ? 0x03 : 0x00) : 0xFF;
     case kDacWriteIndexPort: return vga ? a.dac.writeIndex : 0xFF;
     case kDacDataPort: {

@@ -215,8 +215,19 @@ constexpr uint32_t Replicate(uint8_t byte) { return uint32_t(byte) * 0x01010101u
 
 // Port I/O as the CPU does it. A word write to an index port sets the register named by the
 // low byte to the high byte (OUT DX, AX).
-void OutPortByteDecode(uint16_t port, uint8_t value);  // every port but the GC data port
-uint8_t InPortByte(uint16_t port);
+void OutPortByteDecode(uint16_t port, uint8_t value);  // every port but the GC index and data ports
+uint8_t InPortByteDecode(uint16_t port);                // every port but the monochrome status
+
+// A read of the monochrome status port is the display detection's loop of thousands; it is
+// decoded here, in line, and every other port out of line.
+[[gnu::always_inline]] inline uint8_t InPortByte(uint16_t port) {
+  if (port != kMonoStatusPort) return InPortByteDecode(port);
+  Adapter& a = gAdapter;
+  ++a.count.portReads;
+  if (!a.herculesStatusToggles) return 0xFF;
+  // A Hercules card's vertical sync shows in bit 7; it changes every few hundred reads.
+  return uint8_t((++a.monoStatusReads >> 8 & 1) ? 0x80 : 0x00);
+}
 
 [[gnu::always_inline]] inline void OutPortByte(uint16_t port, uint8_t value) {
   if (port == kGcIndexPort) {  // a register selection, as the decode makes it

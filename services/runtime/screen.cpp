@@ -2,6 +2,7 @@
 #include "services/runtime/screen.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "services/pc/adapter.h"
@@ -70,6 +71,25 @@ void ClearScreen() {
   BiosSetCursor(0, 0);
 }
 
+namespace {
+
+// The first byte from `from` on, short of `end`, where open & ~filled is not `value` (filled
+// may be null: nothing filled); eight bytes at a time where it can.
+int FirstByteNot(const uint8_t* open, const uint8_t* filled, int from, int end, uint8_t value) {
+  const uint64_t eight = uint64_t(value) * 0x0101010101010101u;
+  int b = from;
+  for (; b + 8 <= end; b += 8) {
+    uint64_t o, f = 0;
+    std::memcpy(&o, open + b, 8);
+    if (filled) std::memcpy(&f, filled + b, 8);
+    if ((o & ~f) != eight) break;
+  }
+  while (b < end && uint8_t(open[b] & ~(filled ? filled[b] : 0)) == value) ++b;
+  return b;
+}
+
+}  // namespace
+
 // A span fill through the adapter: read mode 1 with the border as compare colour tells, a byte
 // at a time, which pixels are border; set/reset writes under a bit mask paint each span.
 void FloodFill(int16_t x, int16_t y, uint8_t paint, uint8_t border) {
@@ -120,7 +140,10 @@ void FloodFill(int16_t x, int16_t y, uint8_t paint, uint8_t border) {
       --left;
     }
     while (right < width - 1) {
-      if ((right & 7) == 7 && right + 8 < width && o[(right >> 3) + 1] == 0xFF) { right += 8; continue; }
+      if ((right & 7) == 7 && right + 8 < width && o[(right >> 3) + 1] == 0xFF) {
+        right = 8 * FirstByteNot(o, nullptr, (right >> 3) + 1, width >> 3, 0xFF) - 1;
+        continue;
+      }
       if (!bit(o, right + 1)) break;
       ++right;
     }
@@ -132,8 +155,12 @@ void FloodFill(int16_t x, int16_t y, uint8_t paint, uint8_t border) {
       if (mask != bitMask) SetGraphicsRegister(kGcBitMask, bitMask = mask);
       // The whole bytes up to the span's last one share the full mask: one run of accesses.
       const int whole = mask == kAllBits ? ((right + 1) >> 3) - b : 1;
-      for (int i = 0; i < whole; ++i) f[b + i] = kAllBits;
-      if (mask != kAllBits) f[b] |= mask;
+      // Only the pixels painted count as filled: a partial byte's others may be fillable yet.
+      if (mask == kAllBits) {
+        for (int i = 0; i < whole; ++i) f[b + i] = kAllBits;
+      } else {
+        f[b] |= mask;
+      }
       ReadWriteRun(uint16_t(s.y * kBytesPerScanLine + b), whole, 1, 0);
       b += whole - 1;
     }
@@ -149,9 +176,8 @@ void FloodFill(int16_t x, int16_t y, uint8_t paint, uint8_t border) {
         if ((xx & 7) == 0 && xx + 7 <= right && (can == 0 || can == 0xFF)) {
           if (can == 0xFF && !inRun) stack.push_back({int16_t(xx), int16_t(ny)});
           inRun = can == 0xFF;
-          xx += 8;
           // The whole bytes after it that are the same (all fillable or none) change nothing.
-          for (int nb = b + 1; xx + 7 <= right && uint8_t(no[nb] & ~nf[nb]) == can; ++nb) xx += 8;
+          xx = 8 * FirstByteNot(no, nf, b + 1, (right + 1) >> 3, can);
           continue;
         }
         const bool c = (can >> (7 - (xx & 7))) & 1;
