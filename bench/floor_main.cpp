@@ -1,10 +1,15 @@
 // The floor of the end-to-end benchmark: the least a program must do to turn a 4-bit bitmap into
 // the same .QVL file, written in plain C++ and built and linked as quorvel is, without the
 // emulated PC. quorvel's whole run is measured against it (bench/end-to-end).
-//   quorvel-floor [--snap-dir DIR] NAME   reads NAME.BMP, writes NAME.QVL;
-// with --snap-dir it also writes three 640x480 screenshots through the program's PNG writer: the
-// picture at the top left twice (the preview and the view), then a blank screen.
+//   quorvel-floor [--safe-save] [--snap-dir DIR] NAME   reads NAME.BMP, writes NAME.QVL;
+// with --safe-save it saves the file as quorvel does, so that a failure or a crash leaves the old
+// file whole: a new unnamed file in the same folder, on the disk (fsync) before it takes the
+// name, then the folder on the disk. With --snap-dir it also writes three 640x480 screenshots
+// through the program's PNG writer: the picture at the top left twice (the preview and the
+// view), then a blank screen.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -32,6 +37,35 @@ bool ReadFile(const std::string& name, std::vector<uint8_t>& bytes) {
   return true;
 }
 
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+// The file to a new unnamed file in the folder, on the disk, linked under a hidden name and
+// renamed over the old one; then the folder's new entry on the disk.
+bool SafeSave(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string hidden = folder + "/.floor." + std::to_string(::getpid()) + ".part";
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const bool saved = WriteAll(fd, bytes) && ::fsync(fd) == 0 &&
+                     ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  if (::close(fd) != 0 || !saved || ::rename(hidden.c_str(), path.c_str()) != 0) {
+    ::unlink(hidden.c_str());
+    return false;
+  }
+  const int listing = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing >= 0) ::fsync(listing), ::close(listing);
+  return true;
+}
+
 // The shown colour number of a bitmap index: bits 0 (red in the Windows order) and 2 (blue on
 // the display) exchanged.
 uint8_t ColourNumber(uint8_t index) { return uint8_t((index & 0x0A) | (index & 1) << 2 | (index >> 2 & 1)); }
@@ -40,14 +74,16 @@ uint8_t ColourNumber(uint8_t index) { return uint8_t((index & 0x0A) | (index & 1
 
 int main(int argc, char** argv) {
   std::string snapDir, name;
+  bool safeSave = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--snap-dir") == 0 && i + 1 < argc) snapDir = argv[++i];
+    else if (std::strcmp(argv[i], "--safe-save") == 0) safeSave = true;
     else name = argv[i];
   }
   std::vector<uint8_t> bmp;
   if (name.empty() || !ReadFile(name + ".BMP", bmp) || bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M' ||
       Le(bmp, 28, 2) != 4) {
-    std::fprintf(stderr, "quorvel-floor: usage: quorvel-floor [--snap-dir DIR] NAME (a 4-bit NAME.BMP)\n");
+    std::fprintf(stderr, "quorvel-floor: usage: quorvel-floor [--safe-save] [--snap-dir DIR] NAME (a 4-bit NAME.BMP)\n");
     return 2;
   }
   const uint32_t offset = Le(bmp, 10, 4);
@@ -78,8 +114,12 @@ int main(int argc, char** argv) {
       for (int x = 0; x < width; ++x)
         if (colours[x] >> plane & 1) out[x / 8] |= uint8_t(0x80 >> (x % 8));
   }
-  std::FILE* f = std::fopen((name + ".QVL").c_str(), "wb");
-  if (!f || std::fwrite(file.data(), 1, file.size(), f) != file.size() || std::fclose(f) != 0) return 1;
+  if (safeSave) {
+    if (!SafeSave(name + ".QVL", file)) return 1;
+  } else {
+    std::FILE* f = std::fopen((name + ".QVL").c_str(), "wb");
+    if (!f || std::fwrite(file.data(), 1, file.size(), f) != file.size() || std::fclose(f) != 0) return 1;
+  }
 
   if (!snapDir.empty()) {
     static const PngColour kDefaultColours[16] = {

@@ -1,6 +1,7 @@
 #include "host/screen.h"
 
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -40,7 +41,11 @@ void ReadShownScreen(ShownScreen& screen) {
     const uint32_t cell = gAdapter.cell[offset];
     const uint64_t eight = kSpread[cell & 0xFF] | kSpread[cell >> 8 & 0xFF] << 1 |
                            kSpread[cell >> 16 & 0xFF] << 2 | kSpread[cell >> 24] << 3;
-    for (int i = 0; i < 8; ++i) out[i] = uint8_t(eight >> (8 * i));
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out, &eight, 8);  // one store: byte i is pixel i
+    } else {
+      for (int i = 0; i < 8; ++i) out[i] = uint8_t(eight >> (8 * i));
+    }
   }
 }
 

@@ -43,7 +43,7 @@ TEST(HostWindowLoading, HeadlessRunsAndHelpMapNoWindowSystemLibrary) {
     const ts::RunResult r = RunWithEnvironment({"LD_DEBUG=files"}, args, dir.path, program);
     SCOPED_TRACE(program + " " + args.front());
     EXPECT_EQ(r.exitCode, 0) << ts::Describe(r);
-    ASSERT_NE(r.err.find("libstdc++.so"), std::string::npos) << "no loader trace:\n" << r.err;
+    ASSERT_NE(r.err.find("libc.so"), std::string::npos) << "no loader trace:\n" << r.err;
     std::smatch found;
     EXPECT_FALSE(std::regex_search(r.err, found, windowSystem)) << "maps " << found.str();
   }

@@ -5,6 +5,7 @@
 // addressing. Behaviour follows the IBM EGA and VGA technical references.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 // I/O ports.
@@ -411,7 +412,19 @@ inline void WriteRun(uint16_t offset, int32_t count, uint8_t cpu) {
   if (count <= 0) return;
   Adapter& a = gAdapter;
   const uint32_t result = WriteResult(a.path, a.latches, cpu), mapMask = a.path.mapMask;
-  if (uint32_t(offset) + uint32_t(count) <= 0x10000u) {
+  if (mapMask == 0xFFFFFFFF && uint32_t(offset) + uint32_t(count) <= 0x10000u) {
+    // Every plane takes the result: a stretch of stores. A block that holds it already, as
+    // display memory the program has not drawn in holds zero after a mode set's clear, is
+    // left unwritten, so that the host keeps no copy of it.
+    uint32_t* bytes = a.cell + offset;
+    for (int32_t left = count; left > 0;) {
+      const int32_t n = left < 1024 ? left : 1024;
+      uint32_t differ = 0;
+      for (int32_t i = 0; i < n; ++i) differ |= bytes[i] ^ result;
+      if (differ) std::fill(bytes, bytes + n, result);
+      bytes += n, left -= n;
+    }
+  } else if (uint32_t(offset) + uint32_t(count) <= 0x10000u) {
     uint32_t* const bytes = a.cell + offset;  // no wrap: one stretch of display memory
     for (int32_t i = 0; i < count; ++i) bytes[i] = (result & mapMask) | (bytes[i] & ~mapMask);
   } else {
