@@ -1,12 +1,14 @@
 // The floor of the end-to-end benchmark: the least a program must do to turn a 4-bit bitmap into
 // the same .QVL file, written in plain C++ and built and linked as quorvel is, without the
 // emulated PC. quorvel's whole run is measured against it (bench/end-to-end).
-//   quorvel-floor [--safe-save] [--snap-dir DIR] NAME   reads NAME.BMP, writes NAME.QVL;
+//   quorvel-floor [--safe-save] [--snap-dir DIR [--screens FOLDER]] NAME   reads NAME.BMP, writes NAME.QVL;
 // with --safe-save it saves the file as quorvel does, so that a failure or a crash leaves the old
 // file whole: a new unnamed file in the same folder, on the disk (fsync) before it takes the
 // name, then the folder on the disk. With --snap-dir it also writes three 640x480 screenshots
 // through the program's PNG writer: the picture at the top left twice (the preview and the
-// view), then a blank screen.
+// view), then a blank screen; with --screens FOLDER as well, the three screens in it instead
+// (0001.scr to 0003.scr: 16 colours' red, green and blue, the height as 2 bytes low first,
+// then a colour number a pixel), so that it writes the very PNG files quorvel writes.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,17 +75,18 @@ uint8_t ColourNumber(uint8_t index) { return uint8_t((index & 0x0A) | (index & 1
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string snapDir, name;
+  std::string snapDir, screensDir, name;
   bool safeSave = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--snap-dir") == 0 && i + 1 < argc) snapDir = argv[++i];
     else if (std::strcmp(argv[i], "--safe-save") == 0) safeSave = true;
+    else if (std::strcmp(argv[i], "--screens") == 0 && i + 1 < argc) screensDir = argv[++i];
     else name = argv[i];
   }
   std::vector<uint8_t> bmp;
   if (name.empty() || !ReadFile(name + ".BMP", bmp) || bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M' ||
       Le(bmp, 28, 2) != 4) {
-    std::fprintf(stderr, "quorvel-floor: usage: quorvel-floor [--safe-save] [--snap-dir DIR] NAME (a 4-bit NAME.BMP)\n");
+    std::fprintf(stderr, "quorvel-floor: usage: quorvel-floor [--safe-save] [--snap-dir DIR [--screens FOLDER]] NAME (a 4-bit NAME.BMP)\n");
     return 2;
   }
   const uint32_t offset = Le(bmp, 10, 4);
@@ -132,9 +135,21 @@ int main(int argc, char** argv) {
     std::string error;
     for (int shot = 1; shot <= 3; ++shot) {
       if (shot == 3) std::fill(screen.begin(), screen.end(), 0);
+      PngColour colours[16];
+      std::copy(kDefaultColours, kDefaultColours + 16, colours);
+      int shownHeight = 480;
       char file[16];
+      if (!screensDir.empty()) {
+        std::snprintf(file, sizeof file, "/%04d.scr", shot);
+        std::vector<uint8_t> shown;
+        if (!ReadFile(screensDir + file, shown) || shown.size() < 50) return 1;
+        for (int n = 0; n < 16; ++n) colours[n] = {shown[size_t(3 * n)], shown[size_t(3 * n + 1)], shown[size_t(3 * n + 2)]};
+        shownHeight = int(Le(shown, 48, 2));
+        if (shownHeight < 1 || shownHeight > 480 || shown.size() != 50 + size_t(640 * shownHeight)) return 1;
+        std::memcpy(screen.data(), shown.data() + 50, size_t(640 * shownHeight));
+      }
       std::snprintf(file, sizeof file, "/%04d.png", shot);
-      if (!WriteIndexedPng(snapDir + file, 640, 480, screen.data(), kDefaultColours, 16, error)) {
+      if (!WriteIndexedPng(snapDir + file, 640, shownHeight, screen.data(), colours, 16, error)) {
         std::fprintf(stderr, "quorvel-floor: %s\n", error.c_str());
         return 1;
       }
