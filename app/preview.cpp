@@ -37,16 +37,16 @@ uint8_t ByteAt(const Block& block, int32_t index) {
 
 // One row from its first byte in the block, two pixels a byte, the left one in the high half;
 // the row ends at the first pixel whose x would pass `right`, so its padding is never drawn.
+// Pixel x = left + 2j and its right-hand neighbour come from the row's byte j. Each goes
+// through PlotPixel on its own, as the program plots them: write mode 2 and a bit mask of one
+// pixel, a read that loads the latches and a write, then the registers back as they were.
+// The bytes past the block read as 0 (ByteAt).
 void DrawRow(const Block& block, int32_t byteIndex, int left, int right, int y) {
-  for (int x = left; x <= right; x += 8) {
-    for (int k = 8; k >= 2; k -= 2, ++byteIndex) {
-      const uint8_t b = ByteAt(block, byteIndex);
-      const int px = x + 8 - k;
-      if (px > right) return;
-      PlotPixel(int16_t(px), int16_t(y), ColourRemap[b >> 4]);
-      if (px + 1 > right) return;
-      PlotPixel(int16_t(px + 1), int16_t(y), ColourRemap[b & 0x0F]);
-    }
+  for (int px = left; px <= right; px += 2, ++byteIndex) {
+    const uint8_t b = ByteAt(block, byteIndex);
+    PlotPixel(int16_t(px), int16_t(y), ColourRemap[b >> 4]);
+    if (px + 1 > right) return;
+    PlotPixel(int16_t(px + 1), int16_t(y), ColourRemap[b & 0x0F]);
   }
 }
 

@@ -8,7 +8,7 @@
 
 // Write mode 2: the bit mask admits the one pixel, the read loads the latches so that the
 // byte's seven other pixels are written back unchanged.
-inline void PlotPixel(int16_t x, int16_t y, int16_t colour) {
+[[gnu::always_inline]] inline void PlotPixel(int16_t x, int16_t y, int16_t colour) {
   // 80 bytes per scan line, 16-bit arithmetic: no clipping, x = 640 is the next scan line.
   const uint16_t offset = uint16_t(uint16_t(y) * 80u + (uint16_t(x) >> 3));
   const uint8_t mask = uint8_t(0x80 >> (x & 7));
