@@ -299,8 +299,11 @@ inline void ReadRun(uint16_t offset, int32_t count, uint8_t* out) {
       for (int32_t i = 0; i < count; ++i) out[i] = uint8_t(bytes[i] >> shift);
     } else {
       for (int32_t i = 0; i < count; ++i) {
-        const uint32_t differ = (bytes[i] ^ compareXor) & dontCare;
-        out[i] = uint8_t(~(differ | differ >> 8 | differ >> 16 | differ >> 24));
+        // The four planes' differences folded into the low byte in two steps.
+        uint32_t differ = (bytes[i] ^ compareXor) & dontCare;
+        differ |= differ >> 16;
+        differ |= differ >> 8;
+        out[i] = uint8_t(~differ);
       }
     }
   } else if (!mode1) {
