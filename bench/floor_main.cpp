@@ -8,7 +8,8 @@
 // through the program's PNG writer: the picture at the top left twice (the preview and the
 // view), then a blank screen; with --screens FOLDER as well, the three screens in it instead
 // (0001.scr to 0003.scr: 16 colours' red, green and blue, the height as 2 bytes low first,
-// then a colour number a pixel), so that it writes the very PNG files quorvel writes.
+// then the colour numbers two pixels to a byte, the left one in the high half), so that it
+// writes the very PNG files quorvel writes.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,8 +146,11 @@ int main(int argc, char** argv) {
         if (!ReadFile(screensDir + file, shown) || shown.size() < 50) return 1;
         for (int n = 0; n < 16; ++n) colours[n] = {shown[size_t(3 * n)], shown[size_t(3 * n + 1)], shown[size_t(3 * n + 2)]};
         shownHeight = int(Le(shown, 48, 2));
-        if (shownHeight < 1 || shownHeight > 480 || shown.size() != 50 + size_t(640 * shownHeight)) return 1;
-        std::memcpy(screen.data(), shown.data() + 50, size_t(640 * shownHeight));
+        if (shownHeight < 1 || shownHeight > 480 || shown.size() != 50 + size_t(320 * shownHeight)) return 1;
+        for (size_t i = 0; i < size_t(320 * shownHeight); ++i) {
+          screen[2 * i] = uint8_t(shown[50 + i] >> 4);
+          screen[2 * i + 1] = uint8_t(shown[50 + i] & 15);
+        }
       }
       std::snprintf(file, sizeof file, "/%04d.png", shot);
       if (!WriteIndexedPng(snapDir + file, 640, shownHeight, screen.data(), colours, 16, error)) {
