@@ -30,11 +30,7 @@ uint16_t DetectDisplay() {
 
   // A Hercules card's vertical sync shows in bit 7 of the monochrome status port.
   const uint8_t first = InPortByte(kMonoStatusPort) & 0x80;
-  for (int i = 0; i < kHerculesReads; ++i)
-    if ((InPortByte(kMonoStatusPort) & 0x80) != first) {
-      gKeptFlags |= kFlagHercules;
-      break;
-    }
+  if (MonoStatusBit7Changes(first, kHerculesReads)) gKeptFlags |= kFlagHercules;
 
   Registers r = DisplayCombination();
   if (r.al() == kDisplayCombinationSupported) {

@@ -189,6 +189,32 @@ TEST(Adapter, RunOfReadsActsAsSingleReads) {
   }
 }
 
+// The polling of the monochrome status port as a loop of single reads makes it: the same
+// answer, the same number of reads counted, the card's status counter where the loop leaves it.
+TEST(Adapter, MonoStatusPollActsAsSingleReads) {
+  for (const bool toggles : {false, true}) {
+    for (const uint8_t from : {uint8_t(0x00), uint8_t(0x80)}) {
+      for (const int32_t reads : {0, 1, 255, 256, 600}) {
+        SCOPED_TRACE(testing::Message() << toggles << " " << int(from) << " " << reads);
+        const auto start = [&] {
+          ResetAdapter(AdapterFamily::Ega);
+          gAdapter.herculesStatusToggles = toggles;
+          gAdapter.monoStatusReads = 40;
+        };
+        start();
+        bool changed = false;
+        for (int32_t n = 0; n < reads && !changed; ++n) changed = (InPortByte(kMonoStatusPort) & 0x80) != from;
+        const AccessCounters single = gAdapter.count;
+        const uint32_t statusReads = gAdapter.monoStatusReads;
+        start();
+        EXPECT_EQ(MonoStatusBit7Changes(from, reads), changed);
+        EXPECT_EQ(gAdapter.count.portReads, single.portReads);
+        EXPECT_EQ(gAdapter.monoStatusReads, statusReads);
+      }
+    }
+  }
+}
+
 TEST(Adapter, StaleLatchesComeFromTheLastRead) {
   ResetAdapter(AdapterFamily::Vga);
   SetPlanes(5, {0x01, 0x02, 0x04, 0x08});

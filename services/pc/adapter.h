@@ -230,6 +230,22 @@ uint8_t InPortByteDecode(uint16_t port);                // every port but the mo
   return uint8_t((++a.monoStatusReads >> 8 & 1) ? 0x80 : 0x00);
 }
 
+// Up to `reads` reads of the monochrome status port, as a loop of IN instructions polling it
+// makes them, ending after the first whose bit 7 differs from `from` (00h or 80h); true if one
+// did. A card whose status does not toggle answers FFh every time: all the reads, no change.
+inline bool MonoStatusBit7Changes(uint8_t from, int32_t reads) {
+  Adapter& a = gAdapter;
+  if (reads <= 0) return false;
+  if (!a.herculesStatusToggles) {
+    const bool changes = from != 0x80;  // the first read shows it
+    a.count.portReads += changes ? 1u : uint64_t(reads);
+    return changes;
+  }
+  for (int32_t n = 0; n < reads; ++n)
+    if ((InPortByte(kMonoStatusPort) & 0x80) != from) return true;
+  return false;
+}
+
 [[gnu::always_inline]] inline void OutPortByte(uint16_t port, uint8_t value) {
   if (port == kGcIndexPort) {  // a register selection, as the decode makes it
     ++gAdapter.count.portWrites;
