@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "services/pc/adapter.h"
 
@@ -127,29 +128,38 @@ TEST_P(WriteModeTest, RunOfReadThenWriteActsAsSingleAccesses) {
 }
 
 // Writes alone as a run: every byte takes what the single write leaves, with the latches of the
-// last read before the run, which stay.
+// last read before the run, which stay. Runs of 3 bytes wrapping past FFFFh, and of 2,500 from
+// offset 300 written twice: the second time every 1,024-byte block but the partly covered ones
+// already holds what the writes leave.
 TEST_P(WriteModeTest, RunOfWritesActsAsSingleWrites) {
   const WriteCase& c = GetParam();
-  Planes single[3];
-  for (const bool asRun : {false, true}) {
-    ResetAdapter(AdapterFamily::Vga);
-    SetPlanes(100, c.before);
-    for (int i = 0; i < 3; ++i) SetPlanes(uint16_t(0xFFFF + i), {0x0F, uint8_t(0x30 + i), 0xC3, 0x99});
-    SetRegistersOf(c);
-    ReadDisplay(100);
-    const uint64_t writes = gAdapter.count.writes;
-    if (asRun) {
-      WriteRun(0xFFFF, 3, c.cpu);
-    } else {
-      for (int i = 0; i < 3; ++i) WriteDisplay(uint16_t(0xFFFF + i), c.cpu);
-    }
-    EXPECT_EQ(gAdapter.count.writes - writes, 3u);
-    EXPECT_EQ(gAdapter.latches, uint32_t(c.before[0] | c.before[1] << 8 | c.before[2] << 16 | c.before[3] << 24));
-    for (int i = 0; i < 3; ++i) {
-      if (asRun) {
-        EXPECT_EQ(GetPlanes(uint16_t(0xFFFF + i)), single[i]) << i;
-      } else {
-        single[i] = GetPlanes(uint16_t(0xFFFF + i));
+  struct Run { uint16_t first; int32_t count; int times; };
+  for (const Run r : {Run{0xFFFF, 3, 1}, Run{300, 2500, 2}}) {
+    SCOPED_TRACE(testing::Message() << r.count << " from " << r.first);
+    const auto at = [&](int32_t i) { return uint16_t(r.first + i); };
+    std::vector<Planes> single(size_t(r.count) + 2);
+    for (const bool asRun : {false, true}) {
+      ResetAdapter(AdapterFamily::Vga);
+      SetPlanes(100, c.before);
+      for (int32_t i = -1; i <= r.count; ++i) SetPlanes(at(i), {0x0F, uint8_t(0x30 + i), 0xC3, uint8_t(i % 7 ? 0x99 : 0)});
+      SetRegistersOf(c);
+      ReadDisplay(100);
+      const uint64_t writes = gAdapter.count.writes;
+      for (int t = 0; t < r.times; ++t) {
+        if (asRun) {
+          WriteRun(r.first, r.count, c.cpu);
+        } else {
+          for (int32_t i = 0; i < r.count; ++i) WriteDisplay(at(i), c.cpu);
+        }
+      }
+      EXPECT_EQ(gAdapter.count.writes - writes, uint64_t(r.count) * uint64_t(r.times));
+      EXPECT_EQ(gAdapter.latches, uint32_t(c.before[0] | c.before[1] << 8 | c.before[2] << 16 | c.before[3] << 24));
+      for (int32_t i = -1; i <= r.count; ++i) {  // with the bytes on either side, untouched
+        if (asRun) {
+          ASSERT_EQ(GetPlanes(at(i)), single[size_t(i + 1)]) << i;
+        } else {
+          single[size_t(i + 1)] = GetPlanes(at(i));
+        }
       }
     }
   }
