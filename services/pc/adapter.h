@@ -219,8 +219,8 @@ constexpr uint32_t Replicate(uint8_t byte) { return uint32_t(byte) * 0x01010101u
 void OutPortByteDecode(uint16_t port, uint8_t value);  // every port but the GC index and data ports
 uint8_t InPortByteDecode(uint16_t port);                // every port but the monochrome status
 
-// A read of the monochrome status port is the display detection's loop of thousands; it is
-// decoded here, in line, and every other port out of line.
+// The monochrome status port is decoded here, in line: the display detection polls it
+// thousands of times (MonoStatusBit7Changes). Every other port is decoded out of line.
 [[gnu::always_inline]] inline uint8_t InPortByte(uint16_t port) {
   if (port != kMonoStatusPort) return InPortByteDecode(port);
   Adapter& a = gAdapter;
