@@ -88,18 +88,10 @@ TEST_P(WriteModeTest, RunOfReadThenWriteActsAsSingleAccesses) {
       return Planes{uint8_t(c.before[0] ^ i), uint8_t(c.before[1] ^ (i << 3)), c.before[2], uint8_t(c.before[3] + i)};
     };
     const auto cpu = [&](int i) { return eachItsOwn ? own[i] : c.cpu; };
-    const auto setRegisters = [&] {
-      OutPortWord(kGcIndexPort, uint16_t(c.mode << 8 | kGcMode));
-      OutPortWord(kGcIndexPort, uint16_t(c.rotate << 8 | kGcDataRotate));
-      OutPortWord(kGcIndexPort, uint16_t(c.setReset << 8 | kGcSetReset));
-      OutPortWord(kGcIndexPort, uint16_t(c.enableSetReset << 8 | kGcEnableSetReset));
-      OutPortWord(kGcIndexPort, uint16_t(c.bitMask << 8 | kGcBitMask));
-      OutPortWord(kSeqIndexPort, uint16_t(c.mapMask << 8 | kSeqMapMask));
-    };
     // What single accesses leave.
     ResetAdapter(AdapterFamily::Vga);
     for (int i = 0; i < kBytes; ++i) SetPlanes(at(i), before(i));
-    setRegisters();
+    SetRegistersOf(c);
     Planes single[kBytes];
     for (int i = 0; i < kBytes; ++i) {
       ReadDisplay(at(i));
@@ -113,7 +105,7 @@ TEST_P(WriteModeTest, RunOfReadThenWriteActsAsSingleAccesses) {
     // The run.
     ResetAdapter(AdapterFamily::Vga);
     for (int i = 0; i < kBytes; ++i) SetPlanes(at(i), before(i));
-    setRegisters();
+    SetRegistersOf(c);
     const AccessCounters counted = gAdapter.count;
     if (eachItsOwn) {
       ReadWriteBytes(r.first, kBytes, own);
