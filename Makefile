@@ -46,7 +46,7 @@ fuzz:
 bench: build
 	@bash scripts/install-deps bench
 	$(BUILD)/quorvel_bench
-	python3 bench/end-to-end $(BUILD)
+	/usr/bin/python3 bench/end-to-end $(BUILD)
 	/usr/bin/python3 bench/prep-quality --qvl $(BUILD)/qvl
 
 clean:
