@@ -307,32 +307,29 @@ inline void ReadRun(uint16_t offset, int32_t count, uint8_t* out) {
   const bool mode1 = p.readMode1;
   const uint32_t* const cell = a.cell;
   uint32_t latches = a.latches;
-  if (uint32_t(offset) + uint32_t(count) <= 0x10000u) {
-    // No wrap: the last byte read is the last of the stretch.
-    const uint32_t* const bytes = cell + offset;
-    latches = bytes[count - 1];
-    if (!mode1) {
-      for (int32_t i = 0; i < count; ++i) out[i] = uint8_t(bytes[i] >> shift);
-    } else {
-      for (int32_t i = 0; i < count; ++i) {
-        // The four planes' differences folded into the low byte in two steps.
-        uint32_t differ = (bytes[i] ^ compareXor) & dontCare;
-        differ |= differ >> 16;
-        differ |= differ >> 8;
-        out[i] = uint8_t(~differ);
-      }
+  const auto run = [&](auto answer) {
+    if (uint32_t(offset) + uint32_t(count) <= 0x10000u) {
+      // No wrap: the last byte read is the last of the stretch.
+      const uint32_t* const bytes = cell + offset;
+      latches = bytes[count - 1];
+      for (int32_t i = 0; i < count; ++i) out[i] = answer(bytes[i]);
+      return;
     }
-  } else if (!mode1) {
     for (int32_t i = 0; i < count; ++i, offset = uint16_t(offset + 1)) {
       latches = cell[offset];
-      out[i] = uint8_t(latches >> shift);
+      out[i] = answer(latches);
     }
+  };
+  if (!mode1) {
+    run([=](uint32_t c) { return uint8_t(c >> shift); });
   } else {
-    for (int32_t i = 0; i < count; ++i, offset = uint16_t(offset + 1)) {
-      latches = cell[offset];
-      const uint32_t differ = (latches ^ compareXor) & dontCare;
-      out[i] = uint8_t(~(differ | differ >> 8 | differ >> 16 | differ >> 24));
-    }
+    run([=](uint32_t c) {
+      // The four planes' differences folded into the low byte in two steps.
+      uint32_t differ = (c ^ compareXor) & dontCare;
+      differ |= differ >> 16;
+      differ |= differ >> 8;
+      return uint8_t(~differ);
+    });
   }
   a.latches = latches;
   a.count.reads += uint64_t(count);
