@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "host/png_writer.h"
+#include "host/png/png_writer.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <tuple>
 
 #include "fuzz/fuzz_target.h"
-#include "host/key_script.h"
-#include "host/pc_keys.h"
+#include "host/terminal/key_script.h"
+#include "host/terminal/pc_keys.h"
 
 namespace {
 

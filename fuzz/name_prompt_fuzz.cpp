@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "fuzz/fuzz_target.h"
-#include "host/key_script.h"
+#include "host/terminal/key_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const fuzz::Bytes first = fuzz::PatternBitmap(24, 10), second = fuzz::PatternBitmap(9, 170);

@@ -4,7 +4,7 @@
 // normally in either case, and the source bitmap is never changed (an empty one is taken for
 // a missing one).
 #include "fuzz/fuzz_target.h"
-#include "host/key_script.h"
+#include "host/terminal/key_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::Bytes bitmap(data, data + size);

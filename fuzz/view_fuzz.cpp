@@ -5,7 +5,7 @@
 // be put where the view puts it (empty, off the screen, more than its array holds) is error 5;
 // otherwise the screen shows the file's pixels, and the make then writes the bitmap's file.
 #include "fuzz/fuzz_target.h"
-#include "host/key_script.h"
+#include "host/terminal/key_script.h"
 #include "services/pc/adapter.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/key_script.h"
-#include "host/pc_keys.h"
+#include "host/terminal/key_script.h"
+#include "host/terminal/pc_keys.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/png_writer.h"
-#include "host/screen.h"
+#include "host/png/png_writer.h"
+#include "host/display/screen.h"
 #include "services/pc/adapter.h"
 #include "services/pc/memory.h"
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "host/screen.h"
+#include "host/display/screen.h"
 #include "services/pc/platform.h"
 
 struct HeadlessHost : Host {

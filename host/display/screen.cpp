@@ -1,4 +1,4 @@
-#include "host/screen.h"
+#include "host/display/screen.h"
 
 #include <array>
 #include <bit>
@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "host/png_writer.h"
-#include "host/terminal_text.h"
+#include "host/png/png_writer.h"
+#include "host/terminal/terminal_text.h"
 #include "services/pc/adapter.h"
 #include "services/pc/memory.h"
 #include "services/pc/video_bios.h"

@@ -7,9 +7,9 @@
 #include <system_error>
 #include <vector>
 
-#include "host/bmp_decoder.h"
-#include "host/child_process.h"
-#include "host/png_writer.h"
+#include "host/display/bmp_decoder.h"
+#include "host/processes/child_process.h"
+#include "host/png/png_writer.h"
 #include "toolbox/qvl.h"
 
 namespace {

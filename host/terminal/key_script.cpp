@@ -1,9 +1,9 @@
-#include "host/key_script.h"
+#include "host/terminal/key_script.h"
 
 #include <cctype>
 #include <cstdio>
 
-#include "host/pc_keys.h"
+#include "host/terminal/pc_keys.h"
 
 namespace {
 

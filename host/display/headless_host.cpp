@@ -1,10 +1,10 @@
-#include "host/headless_host.h"
+#include "host/display/headless_host.h"
 
 #include <cstdio>
 #include <string>
 
-#include "host/console_io.h"
-#include "host/terminal_text.h"
+#include "host/terminal/console_io.h"
+#include "host/terminal/terminal_text.h"
 #include "services/pc/errors.h"
 #include "services/pc/keyboard.h"
 

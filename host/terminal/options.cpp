@@ -1,4 +1,4 @@
-#include "host/options.h"
+#include "host/terminal/options.h"
 
 #include <charconv>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "host/bmp_decoder.h"
+#include "host/display/bmp_decoder.h"
 
-#include "host/sdl_library.h"
+#include "host/display/sdl_library.h"
 
 #include <climits>
 #include <cstring>

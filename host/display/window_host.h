@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/screen.h"
+#include "host/display/screen.h"
 #include "services/pc/platform.h"
 
 struct SDL_Window;

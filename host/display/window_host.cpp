@@ -1,4 +1,4 @@
-#include "host/window_host.h"
+#include "host/display/window_host.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "host/console_io.h"
-#include "host/pc_keys.h"
-#include "host/sdl_library.h"
+#include "host/terminal/console_io.h"
+#include "host/terminal/pc_keys.h"
+#include "host/display/sdl_library.h"
 #include "services/pc/adapter.h"
 #include "services/pc/keyboard.h"
 #include "services/pc/video_bios.h"

@@ -1,4 +1,4 @@
-#include "host/console_io.h"
+#include "host/terminal/console_io.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "host/pc_keys.h"
-#include "host/terminal_text.h"
+#include "host/terminal/pc_keys.h"
+#include "host/terminal/terminal_text.h"
 
 bool ReopenClosedStandardStreams() {
   for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {

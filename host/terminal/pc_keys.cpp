@@ -1,4 +1,4 @@
-#include "host/pc_keys.h"
+#include "host/terminal/pc_keys.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "host/terminal_text.h"
+#include "host/terminal/terminal_text.h"
 
 #include <cstdint>
 
-#include "host/pc_keys.h"
+#include "host/terminal/pc_keys.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/sdl_library.h"
+#include "host/display/sdl_library.h"
 
 #include <dlfcn.h>
 
