@@ -3,7 +3,7 @@
 // without a C0 control, DEL or C1 control, and plain printable ASCII comes out as it went in.
 // The PC's characters likewise, with the line end the caller keeps as its only control.
 #include "fuzz/fuzz_target.h"
-#include "host/terminal/terminal_text.h"
+#include "formats/terminal_text.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/cp437.h"
 #include "host/terminal/key_script.h"
 #include "host/terminal/pc_keys.h"
 

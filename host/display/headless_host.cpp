@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "formats/terminal_text.h"
 #include "host/terminal/console_io.h"
-#include "host/terminal/terminal_text.h"
 #include "services/pc/errors.h"
 #include "services/pc/keyboard.h"
 

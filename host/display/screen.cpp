@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "formats/terminal_text.h"
 #include "host/png/png_writer.h"
-#include "host/terminal/terminal_text.h"
 #include "services/pc/adapter.h"
 #include "services/pc/memory.h"
 #include "services/pc/video_bios.h"

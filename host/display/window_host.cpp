@@ -9,9 +9,10 @@
 #include <cstring>
 #include <iterator>
 
+#include "formats/cp437.h"
+#include "host/display/sdl_library.h"
 #include "host/terminal/console_io.h"
 #include "host/terminal/pc_keys.h"
-#include "host/display/sdl_library.h"
 #include "services/pc/adapter.h"
 #include "services/pc/keyboard.h"
 #include "services/pc/video_bios.h"

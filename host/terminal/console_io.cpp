@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "formats/terminal_text.h"
 #include "host/terminal/pc_keys.h"
-#include "host/terminal/terminal_text.h"
 
 bool ReopenClosedStandardStreams() {
   for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "formats/cp437.h"
 #include "host/terminal/pc_keys.h"
 
 namespace {

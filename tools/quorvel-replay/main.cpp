@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/terminal_text.h"
 #include "host/terminal/console_io.h"
-#include "host/terminal/terminal_text.h"
 #include "replay/replay.h"
 #include "services/pc/machine.h"
 

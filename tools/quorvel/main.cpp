@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "app/program.h"
-#include "host/terminal/console_io.h"
+#include "formats/terminal_text.h"
 #include "host/display/headless_host.h"
+#include "host/display/window_host.h"
+#include "host/terminal/console_io.h"
 #include "host/terminal/key_script.h"
 #include "host/terminal/options.h"
-#include "host/terminal/terminal_text.h"
-#include "host/display/window_host.h"
 #include "services/pc/files.h"
 #include "services/pc/keyboard.h"
 #include "services/pc/machine.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/terminal/terminal_text.h"
+#include "formats/terminal_text.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "host/terminal/terminal_text.h"
+#include "formats/terminal_text.h"
 
 #include <cstdint>
 
-#include "host/terminal/pc_keys.h"
+#include "formats/cp437.h"
 
 namespace {
 
