@@ -10,7 +10,7 @@
 #include "formats/memory_image.h"
 #include "formats/sheet.h"
 #include "tests/test_support.h"
-#include "toolbox/basic_sprites.h"
+#include "toolbox/basic/sprite_programs.h"
 
 namespace ts = test_support;
 

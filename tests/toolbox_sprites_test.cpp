@@ -12,7 +12,7 @@
 #include "formats/get_put_array.h"
 #include "formats/sheet.h"
 #include "tests/test_support.h"
-#include "toolbox/sprites.h"
+#include "toolbox/sprites/sprites.h"
 
 namespace ts = test_support;
 

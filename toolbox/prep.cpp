@@ -7,7 +7,7 @@
 
 #include "formats/converter_bitmap.h"
 #include "formats/palette.h"
-#include "toolbox/qvl_support.h"
+#include "toolbox/cli/files.h"
 #include "toolbox/stb_config.h"
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"

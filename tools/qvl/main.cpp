@@ -10,7 +10,7 @@
 #include "host/display/bmp_decoder.h"
 #include "host/processes/child_process.h"
 #include "host/png/png_writer.h"
-#include "toolbox/qvl.h"
+#include "toolbox/commands/command.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "toolbox/basic_loader.h"
+#include "toolbox/basic/loader.h"
 
 #include <vector>
 

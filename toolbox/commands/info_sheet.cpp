@@ -1,7 +1,7 @@
-#include "toolbox/sheet_info.h"
+#include "toolbox/commands/info_sheet.h"
 
 #include "formats/sheet.h"
-#include "toolbox/sprites.h"
+#include "toolbox/sprites/sprites.h"
 
 bool RecogniseSheet(const ImageFile& image, InfoExtra& extra) {
   SheetLayout layout;

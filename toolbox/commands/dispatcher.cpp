@@ -1,13 +1,13 @@
-#include "toolbox/qvl.h"
+#include "toolbox/commands/command.h"
 
-#include "toolbox/qvl_commands.h"
-#include "toolbox/qvl_support.h"
+#include "toolbox/commands/commands.h"
+#include "toolbox/cli/files.h"
 
 #include <string>
 #include <vector>
 
-#include "toolbox/prep_command.h"
-#include "toolbox/sprite_commands.h"
+#include "toolbox/commands/prep.h"
+#include "toolbox/commands/sprite.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "toolbox/qvl.h"
+#include "toolbox/commands/command.h"
 
 extern const std::string_view kSpriteSummary, kSpriteUsage;
 extern const std::string_view kSheetSummary, kSheetUsage;

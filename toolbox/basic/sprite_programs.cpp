@@ -1,4 +1,4 @@
-#include "toolbox/basic_sprites.h"
+#include "toolbox/basic/sprite_programs.h"
 
 #include <algorithm>
 #include <vector>

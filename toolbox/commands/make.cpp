@@ -15,8 +15,8 @@
 
 #include "formats/converter_bitmap.h"
 #include "formats/image_file.h"
-#include "toolbox/qvl_commands.h"
-#include "toolbox/qvl_support.h"
+#include "toolbox/commands/commands.h"
+#include "toolbox/cli/files.h"
 
 namespace fs = std::filesystem;
 

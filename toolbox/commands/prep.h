@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "toolbox/qvl.h"
+#include "toolbox/commands/command.h"
 
 extern const std::string_view kPrepSummary;
 extern const std::string_view kPrepUsage;

@@ -1,12 +1,12 @@
-#include "toolbox/qvl_info.h"
+#include "toolbox/commands/info.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include "toolbox/qvl_commands.h"
-#include "toolbox/qvl_support.h"
-#include "toolbox/sheet_info.h"
+#include "toolbox/commands/commands.h"
+#include "toolbox/cli/files.h"
+#include "toolbox/commands/info_sheet.h"
 
 const char kInfoUsage[] =
     "usage: qvl info FILE.QVL... [--json]\n"

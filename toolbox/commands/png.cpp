@@ -7,8 +7,8 @@
 
 #include "formats/image_file.h"
 #include "formats/palette.h"
-#include "toolbox/qvl_commands.h"
-#include "toolbox/qvl_support.h"
+#include "toolbox/commands/commands.h"
+#include "toolbox/cli/files.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 // The qvl subcommands' entry points and help texts, listed in QvlCommands().
 #pragma once
 
-#include "toolbox/qvl.h"
+#include "toolbox/commands/command.h"
 
 int RunMake(const QvlCall& call);
 int RunInfo(const QvlCall& call);

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "formats/image_file.h"
-#include "toolbox/qvl_info.h"
+#include "toolbox/commands/info.h"
 
 // True, with the sheet's size and its table of pictures, when the file is a sheet.
 bool RecogniseSheet(const ImageFile& image, InfoExtra& extra);

@@ -1,4 +1,4 @@
-#include "toolbox/sprite_commands.h"
+#include "toolbox/commands/sprite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,8 @@
 #include "formats/memory_image.h"
 #include "formats/sheet.h"
 #include "toolbox/prep.h"
-#include "toolbox/qvl_support.h"
-#include "toolbox/sprites.h"
+#include "toolbox/cli/files.h"
+#include "toolbox/sprites/sprites.h"
 
 namespace {
 

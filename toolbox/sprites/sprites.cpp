@@ -1,4 +1,4 @@
-#include "toolbox/sprites.h"
+#include "toolbox/sprites/sprites.h"
 
 #include <cstdio>
 

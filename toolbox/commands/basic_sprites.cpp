@@ -1,10 +1,10 @@
-#include "toolbox/qvl_basic_sprites.h"
+#include "toolbox/commands/basic_sprites.h"
 
 #include <cstdio>
 #include <filesystem>
 
-#include "toolbox/basic_sprites.h"
-#include "toolbox/qvl_support.h"
+#include "toolbox/basic/sprite_programs.h"
+#include "toolbox/cli/files.h"
 
 std::optional<int> RunSpriteBasic(const QvlCall& call, const SpriteBasicOptions& options) {
   const auto fail = [&](const std::string& file, const std::string& why) {

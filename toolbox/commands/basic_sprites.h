@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "toolbox/basic_loader.h"
-#include "toolbox/qvl.h"
+#include "toolbox/basic/loader.h"
+#include "toolbox/commands/command.h"
 
 struct SpriteBasicOptions {
   std::vector<std::string> files;

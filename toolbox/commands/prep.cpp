@@ -1,4 +1,4 @@
-#include "toolbox/prep_command.h"
+#include "toolbox/commands/prep.h"
 
 #include <optional>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include "formats/bmp4.h"
 #include "toolbox/prep.h"
-#include "toolbox/qvl_support.h"
+#include "toolbox/cli/files.h"
 
 namespace {
 

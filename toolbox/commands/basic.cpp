@@ -6,11 +6,11 @@
 #include <string>
 
 #include "formats/image_file.h"
-#include "toolbox/basic_loader.h"
-#include "toolbox/qvl_basic_sprites.h"
-#include "toolbox/qvl_commands.h"
-#include "toolbox/qvl_info.h"
-#include "toolbox/qvl_support.h"
+#include "toolbox/basic/loader.h"
+#include "toolbox/commands/basic_sprites.h"
+#include "toolbox/commands/commands.h"
+#include "toolbox/commands/info.h"
+#include "toolbox/cli/files.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "toolbox/qvl_support.h"
+#include "toolbox/cli/files.h"
 
 #include <atomic>
 #include <cerrno>
