@@ -328,7 +328,7 @@ TEST(PrepFiles, ARefusalKeepsTheOldBitmapAndASuccessReplacesIt) {
       {"cut.gif", {'G', 'I', 'F', '8', '9', 'a', 1}, "cut.gif"},
       {"cut.pam", {'P', '7', '\n', 'W'}, "cut.pam"},
       {"empty.bmp", {}, "empty.bmp"},
-      {std::string("red\x1b[31m\n.png"), {'x'}, "red\\x1B[31m\\x0A.png"},
+      {std::string("red\x1b[31m\n.png"), {'x'}, "red\\x1b[31m\\x0a.png"},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.shown);
@@ -369,7 +369,7 @@ TEST(PrepUsage, BadUsageIsExitTwoWithTheReason) {
       {{"a.png", "b.bmp", "--size", "640x480"}, "larger than the converter takes"},
       {{"a.png", "b.bmp", "--size", "512x256"}, "larger than the converter takes"},
       {{"a.png", "b.bmp", "--colours", "3", "--transparent", "3"}, "no display colour is left"},
-      {{"a.png", "b.bmp", "--screen", "1\x1b"}, "--screen 1\\x1B"},
+      {{"a.png", "b.bmp", "--screen", "1\x1b"}, "--screen 1\\x1b"},
   };
   for (const Case& c : cases) {
     const ts::RunResult r = Prep(c.args);

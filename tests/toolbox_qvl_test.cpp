@@ -23,8 +23,13 @@ TEST(QvlCommand, HelpListsCommandsAndBadUsageIsExitTwo) {
   // A command name with a control sequence in it comes back harmless.
   const test_support::RunResult hostile = test_support::RunCommand(QVL_BINARY, {"\x1b]2;X\a"});
   EXPECT_EQ(hostile.exitCode, 2);
-  EXPECT_NE(hostile.err.find("unknown command '\\x1B]2;X\\x07'"), std::string::npos) << hostile.err;
+  EXPECT_NE(hostile.err.find("unknown command '\\x1b]2;X\\x07'"), std::string::npos) << hostile.err;
   EXPECT_EQ(hostile.err.find('\x1b'), std::string::npos);
+  // Written as the converter writes names: well-formed UTF-8 and a backslash as they are, a
+  // byte that is no UTF-8 escaped.
+  const test_support::RunResult named = test_support::RunCommand(QVL_BINARY, {"caf\xc3\xa9\\\xe9"});
+  EXPECT_EQ(named.exitCode, 2);
+  EXPECT_NE(named.err.find("unknown command 'caf\xc3\xa9\\\\xe9'"), std::string::npos) << named.err;
 }
 
 }  // namespace

@@ -15,23 +15,6 @@
 
 namespace fs = std::filesystem;
 
-std::string Printable(std::string_view text) {
-  std::string out;
-  for (const char ch : text) {
-    const auto c = uint8_t(ch);
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c < 0x20 || c >= 0x7F) {
-      char code[5];
-      std::snprintf(code, sizeof code, "\\x%02X", unsigned(c));
-      out += code;
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
 std::optional<std::string> DosFileName(std::string_view hostName) {
   constexpr std::string_view kAllowed = "!#$%&'()-@^_`{}~";
   const size_t dot = hostName.find('.');

@@ -10,9 +10,11 @@
 #include <string_view>
 #include <vector>
 
-// `text` with every control byte, DEL, byte of 80h and above and backslash written as \xNN
-// (backslash as \\), so that a file name from anywhere reaches a terminal as plain text.
-std::string Printable(std::string_view text);
+#include "formats/terminal_text.h"
+
+// A file name or message from anywhere as it reaches the terminal, written as every program
+// writes such text (controls as \x1b-style escapes, well-formed UTF-8 kept).
+inline std::string Printable(std::string_view text) { return TerminalText(text); }
 
 // The DOS name (upper case, 8.3) a host file name stands for, or nothing when it is not one: a
 // base of 1 to 8 and an extension of 0 to 3 letters, digits or ! # $ % & ' ( ) - @ ^ _ ` { } ~.
