@@ -1,7 +1,8 @@
 // quorvel-replay: performs a conformance operation list on the emulated adapter and video BIOS.
-// `quorvel-replay OPS.BIN OUTDIR [--adapter vga|ega]`: exit code 0 when done, 2 for a malformed
-// list (one asking for too much among them) or wrong arguments, 1 when a file cannot be read or
-// written. The dumps are written to PLANES.BIN as they are made.
+// `quorvel-replay OPS.BIN OUTDIR [--adapter vga|ega] [--run-paths]`: exit code 0 when done, 2 for
+// a malformed list (one asking for too much among them) or wrong arguments, 1 when a file cannot
+// be read or written. The dumps are written to PLANES.BIN as they are made. --run-paths prints
+// how often the list's runs took each way through the adapter's display memory runs.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -60,7 +61,7 @@ struct PlanesFile {
 };
 
 std::string Usage() {
-  return "usage: quorvel-replay OPS.BIN OUTDIR [--adapter vga|ega]\nA list may ask for at most " +
+  return "usage: quorvel-replay OPS.BIN OUTDIR [--adapter vga|ega] [--run-paths]\nA list may ask for at most " +
          std::to_string(kMostDumps) + " plane dumps and " + std::to_string(kMostLoggedBytes) + " logged bytes.\n";
 }
 
@@ -70,9 +71,12 @@ std::string Shown(std::string_view text) { return TerminalText(text); }
 int ReplayCommand(int argc, char** argv) {
   std::vector<std::string_view> positional;
   std::string_view adapter = "vga";
+  bool runPaths = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--adapter" && i + 1 < argc) {
+    if (arg == "--run-paths") {
+      runPaths = true;
+    } else if (arg == "--adapter" && i + 1 < argc) {
       adapter = argv[++i];
     } else if (arg.starts_with("--adapter=")) {
       adapter = arg.substr(10);
@@ -132,6 +136,10 @@ int ReplayCommand(int argc, char** argv) {
   if (result.dumps == 0) fs::remove(planes.Final(), ec);
   std::printf("quorvel-replay: %u operations, %zu logged bytes, %llu plane bytes\n", result.operations,
               result.log.size(), static_cast<unsigned long long>(result.dumps) * kDumpBytes);
+  if (runPaths)
+    for (const RunPathCount& path : result.runPaths)
+      std::printf("run path: %.*s: %llu calls, %llu bytes\n", int(path.name.size()), path.name.data(),
+                  static_cast<unsigned long long>(path.calls), static_cast<unsigned long long>(path.bytes));
   return 0;
 }
 
