@@ -35,11 +35,13 @@ Walk WalkList(const uint8_t* data, size_t size) {
         ++w.operations;
         w.wellFormed = left == 0;
         return w;
-      case 0x01: case 0x03: case 0x04: case 0x32: length = 3; break;
+      case 0x01: case 0x03: case 0x04: case 0x32: case 0x35: length = 3; break;
       case 0x02: case 0x05: case 0x31: case 0x26: case 0x34: case 0x41: length = 2; break;
       case 0x33: case 0x25: length = 1; break;
-      case 0x12: case 0x30: length = 5; break;
-      case 0x10: case 0x11: length = 7; break;
+      case 0x14: length = 4; break;
+      case 0x12: case 0x30: case 0x13: length = 5; break;
+      case 0x16: length = 6; break;
+      case 0x10: case 0x11: case 0x15: length = 7; break;
       case 0x20: length = 9; break;
       case 0x06: case 0x24: length = left >= 1 ? 1 + size_t(p[0]) : 1; break;
       case 0x40: length = 0; break;
@@ -50,6 +52,10 @@ Walk WalkList(const uint8_t* data, size_t size) {
       case 0x05: case 0x31: case 0x32: case 0x33: w.logged += 1; break;
       case 0x12: w.logged += uint64_t(p[2]) * Word(p + 3); w.accesses += uint64_t(p[2]) * Word(p + 3); break;
       case 0x10: w.accesses += 2ull * p[2] * Word(p + 3); break;
+      case 0x13: w.accesses += Word(p + 2); break;
+      case 0x14: w.logged += Word(p + 2); w.accesses += Word(p + 2); break;
+      case 0x15: case 0x16: w.accesses += 2ull * Word(p + 2); break;
+      case 0x35: w.logged += 3; break;
       case 0x11: w.accesses += 2ull * p[4] * Word(p + 5); break;
       case 0x20: if (p[8] & 1) w.logged += 8; break;
       case 0x25: w.logged += p[0]; break;

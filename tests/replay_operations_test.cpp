@@ -40,6 +40,15 @@ struct List {
     return B(op::kInt10).W(ax).W(bx).W(cx).W(dx).B(flags);
   }
   List& Peek(uint16_t seg, uint16_t off, uint8_t n) { return B(op::kPeek).W(seg).W(off).B(n); }
+  List& StoreRun(uint16_t a, uint16_t n, uint8_t v) { return B(op::kStoreRun).W(a).W(n).B(v); }
+  List& LogRun(uint16_t a, uint16_t n) { return B(op::kLogRun).W(a).W(n); }
+  List& ReadWriteRun(uint16_t a, uint16_t n, int16_t step, uint8_t v) {
+    return B(op::kReadWriteRun).W(a).W(n).W(uint16_t(step)).B(v);
+  }
+  List& ReadWriteBytes(uint16_t a, uint16_t n, uint8_t v, uint8_t increment) {
+    return B(op::kReadWriteBytes).W(a).W(n).B(v).B(increment);
+  }
+  List& StatusPoll(uint8_t from, uint16_t reads) { return B(op::kStatusPoll).B(from).W(reads); }
   List& End() { return B(op::kEnd); }
 };
 
@@ -203,6 +212,66 @@ TEST(ReplayOps, ScratchFontPeekAndBiosCalls) {
   EXPECT_EQ(ReplayFontByte(0x41, 3), uint8_t((0x41 * 0x25) ^ (3 * 0x49) ^ ((0x41 + 3) << 3)));
 }
 
+// The run operations across FFFFh: a store under a map mask, reads that leave the latches at the
+// last byte read, a read-write run stepping back with XOR that leaves them at its last byte as
+// it was, a run of changing bytes rotated; then the status poll's verdicts and reads. The
+// replay counts each run by the ways it takes.
+TEST(ReplayOps, RunsAcrossTheWrapAndTheirPaths) {
+  List l;
+  l.Int10(0x0012, 0, 0, 0, 0);
+  Seed(l, 0xFFFE, 0x01, 0x02, 0x04, 0x08);
+  Seed(l, 0xFFFF, 0x10, 0x20, 0x40, 0x80);
+  Seed(l, 0x0000, 0x03, 0x0C, 0x30, 0xC0);
+  Seed(l, 0x0001, 0x05, 0x0A, 0x50, 0xA0);
+  l.Seq(kSeqMapMask, 0x05).StoreRun(0xFFFE, 4, 0xA5).Seq(kSeqMapMask, 0x0F);
+  l.Gc(kGcReadMapSelect, 1).LogRun(0xFFFE, 4).Gc(kGcReadMapSelect, 2).LogRun(0xFFFF, 2);
+  l.Gc(kGcMode, 1).Write(200, 0).Gc(kGcMode, 0);  // the latches: offset 0's planes
+  l.Gc(kGcReadMapSelect, 3).LogRead(200).Gc(kGcReadMapSelect, 1).LogRead(200);
+  l.Gc(kGcDataRotate, kFunctionXor).ReadWriteRun(0x0001, 3, -2, 0xFF).Gc(kGcDataRotate, 0);
+  l.Gc(kGcMode, 1).Write(201, 0).Gc(kGcMode, 0);  // the latches: offset FFFDh before its write
+  l.LogRun(0xFFFD, 5).LogRead(201);
+  l.Gc(kGcDataRotate, 1).ReadWriteBytes(300, 2, 0x01, 2).Gc(kGcDataRotate, 0);
+  l.Gc(kGcReadMapSelect, 0).LogRun(300, 2);
+  l.StatusPoll(0x00, 5).StatusPoll(0x80, 1000).StatusPoll(0x80, 0);
+  l.End();
+  const ReplayResult r = ReplayOperations(l.b, *FindMachine("vga"));
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.log, (Bytes{0x02, 0x20, 0x0C, 0x0A, 0xA5, 0xA5, 0xC0, 0x0C,  // planes 1 and 3 kept their bytes
+                          0xFF, 0x02, 0xDF, 0x0C, 0xF5, 0x00,              // FFFDh, FFFFh and 1 inverted
+                          0x80, 0x81,                                      // 01h and 03h rotated right
+                          1, 1, 0, 0, 0xE8, 0x03, 0, 0, 0}));
+
+  struct Taken {
+    std::string_view path;
+    uint64_t calls, bytes;
+  };
+  const Taken taken[] = {
+      {"WriteRun across the wrap", 1, 4},
+      {"WriteRun map mask of some planes", 1, 4},
+      {"WriteRun every plane, one stretch", 0, 0},
+      {"ReadRun read mode 0, across the wrap", 3, 11},
+      {"ReadRun read mode 0, one stretch", 1, 2},
+      {"ReadRun read map 1", 2, 9},
+      {"ReadRun of 3 to 1000 bytes", 2, 9},
+      {"ReadWriteRun xor, stepped or across the wrap", 1, 3},
+      {"ReadWriteRun stepped", 1, 3},
+      {"ReadWriteRun across the wrap", 1, 3},
+      {"ReadWriteBytes write mode 0 replace, one stretch, rotated", 1, 2},
+      {"ReadWriteBytes write mode 0 replace, one stretch, not rotated", 0, 0},
+      {"MonoStatusBit7Changes, steady status: bit 7 differs at the first read", 1, 1},
+      {"MonoStatusBit7Changes, steady status: no read differs", 1, 1000},
+  };
+  ASSERT_EQ(r.runPaths.size(), RunPaths().size());
+  for (const Taken& t : taken) {
+    SCOPED_TRACE(t.path);
+    const auto at =
+        std::find_if(r.runPaths.begin(), r.runPaths.end(), [&](const RunPathCount& c) { return c.name == t.path; });
+    ASSERT_NE(at, r.runPaths.end());
+    EXPECT_EQ(at->calls, t.calls);
+    EXPECT_EQ(at->bytes, t.bytes);
+  }
+}
+
 TEST(ReplayOps, DumpReadsEachPlaneAndLeavesTheReadRegisters) {
   List l;
   l.Int10(0x0012, 0, 0, 0, 0);
@@ -233,12 +302,19 @@ TEST(ReplayCommand, FilesAndExitCodes) {
   test_support::ScratchDir dir("replay");
   const std::string tool = QUORVEL_REPLAY_BINARY;
   List good;
-  good.Int10(0x0010, 0, 0, 0, 0).LogRead(0).B(op::kDump).End();
+  good.Int10(0x0010, 0, 0, 0, 0).LogRead(0).StoreRun(0xFFFF, 2, 0).B(op::kDump).End();
   test_support::WriteBytes(dir / "OPS.BIN", good.b);
   auto r = test_support::RunCommand(tool, {(dir / "OPS.BIN").string(), (dir / "out").string(), "--adapter", "ega"});
   EXPECT_EQ(r.exitCode, 0) << test_support::Describe(r);
   EXPECT_EQ(test_support::ReadBytes(dir / "out" / "LOG.BIN"), Bytes{0});
   EXPECT_EQ(std::filesystem::file_size(dir / "out" / "PLANES.BIN"), 4u * 65536);
+  EXPECT_EQ(r.out.find("run path:"), std::string::npos) << r.out;
+  // --run-paths: a line for every way, taken or not.
+  r = test_support::RunCommand(tool, {(dir / "OPS.BIN").string(), (dir / "out").string(), "--run-paths"});
+  EXPECT_EQ(r.exitCode, 0) << test_support::Describe(r);
+  EXPECT_NE(r.out.find("\nrun path: WriteRun across the wrap: 1 calls, 2 bytes\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nrun path: ReadRun read mode 1, one stretch: 0 calls, 0 bytes\n"), std::string::npos) << r.out;
+  EXPECT_EQ(size_t(std::count(r.out.begin(), r.out.end(), '\n')), 1 + RunPaths().size()) << r.out;
 
   // Without a dump there is no PLANES.BIN, not even one left from an earlier run.
   List noDump;
