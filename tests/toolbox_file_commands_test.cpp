@@ -155,7 +155,7 @@ TEST_F(FileCommands, BasicProgramsPerDialect) {
       {{"basic", "BIG.QVL", "--dialect", "qbasic", "--screen", "9", "--at", "0,91"},
        {"DIM A(20204)", "F$ = \"BIG.QVL\": X = 0: Y = 91", "SCREEN 9", "BLOAD F$, VARPTR(A(0))"}, "OPEN"},
       {{"basic", "logo.qvl", "--dialect", "gwbasic"},
-       {"30 DEFINT A-Z: DIM A(1302)", "40 F$ = \"LOGO.QVL\": X = 270: Y = 150", "50 SCREEN 9: BLOAD F$, VARPTR(A(0))",
+       {"30 DEFINT A-Z: DIM A(1302)", "40 F$ = \"LOGO.QVL\": X = 270: Y = 150", "50 SCREEN 9: DEF SEG: BLOAD F$, VARPTR(A(0))",
         "60 PUT (X, Y), A, PSET"},
        "OPEN"},
       {{"basic", "BIG.QVL", "--dialect", "gwbasic"},

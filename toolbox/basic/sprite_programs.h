@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "formats/sheet.h"
-#include "toolbox/basic/loader.h"
+#include "toolbox/basic/dialects.h"
 
 // An image file a program loads: its DOS name and what it holds.
 struct LoadedArray {

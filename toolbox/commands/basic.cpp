@@ -6,11 +6,12 @@
 #include <string>
 
 #include "formats/image_file.h"
-#include "toolbox/basic/loader.h"
+#include "toolbox/basic/dialects.h"
+#include "toolbox/basic/picture_program.h"
+#include "toolbox/cli/files.h"
 #include "toolbox/commands/basic_sprites.h"
 #include "toolbox/commands/commands.h"
 #include "toolbox/commands/info.h"
-#include "toolbox/cli/files.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +34,7 @@ const char kBasicUsage[] =
 int RunBasic(const QvlCall& call) {
   std::optional<std::string> file;
   SpriteBasicOptions sprites;
-  LoaderRequest request;
+  PictureRequest request;
   std::optional<int> screen, atX, atY;
   const auto usage = [&](const std::string& why) {
     std::fprintf(call.err, "qvl basic: %s\n\n%s", Printable(why).c_str(), kBasicUsage);
@@ -45,10 +46,9 @@ int RunBasic(const QvlCall& call) {
     if (a == "--dialect") {
       if (!hasValue) return usage("--dialect needs qbasic, gwbasic or pcbasic");
       const std::string_view d = call.args[++i];
-      if (d == "qbasic") request.dialect = BasicDialect::QBasic;
-      else if (d == "gwbasic") request.dialect = BasicDialect::GwBasic;
-      else if (d == "pcbasic") request.dialect = BasicDialect::PcBasic;
-      else return usage("--dialect takes qbasic, gwbasic or pcbasic, not '" + std::string(d) + "'");
+      const Dialect* named = DialectNamed(d);
+      if (!named) return usage("--dialect takes qbasic, gwbasic or pcbasic, not '" + std::string(d) + "'");
+      request.dialect = named->id;
     } else if (a == "--screen") {
       if (!hasValue) return usage("--screen needs 9 or 12");
       const std::string_view s = call.args[++i];
@@ -75,11 +75,11 @@ int RunBasic(const QvlCall& call) {
     }
   }
   if (!file) return usage("no image file named");
-  const bool lineNumbered = request.dialect != BasicDialect::QBasic;
-  if (lineNumbered && screen == 12)
-    return usage(std::string(request.dialect == BasicDialect::GwBasic ? "GW-BASIC" : "PC-BASIC") +
-                 " has no SCREEN 12: use --screen 9");
-  request.screen = screen.value_or(lineNumbered ? 9 : 12);
+  const Dialect& dialect = DialectOf(request.dialect);
+  if (screen && !dialect.HasScreen(*screen))
+    return usage(std::string(dialect.title) + " has no SCREEN " + std::to_string(*screen) + ": use --screen " +
+                 std::to_string(dialect.defaultScreen));
+  request.screen = screen.value_or(dialect.defaultScreen);
   sprites.files.insert(sprites.files.begin(), *file);
   sprites.dialect = request.dialect;
   sprites.screen = request.screen;
@@ -118,7 +118,7 @@ int RunBasic(const QvlCall& call) {
                  " picture would reach past the screen's edge; it fits at x 0 to " +
                  std::to_string(target.width - int(image.width)) + ", y 0 to " +
                  std::to_string(target.height - int(image.height)));
-  const std::string program = BasicLoader(request);
+  const std::string program = PictureProgram(request);
   std::fwrite(program.data(), 1, program.size(), call.out);
   return kQvlOk;
 }

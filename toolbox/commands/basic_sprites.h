@@ -1,4 +1,4 @@
-// qvl basic's programs for sprites, sheets and full screens (see basic_sprites.h): the files
+// qvl basic's programs for sprites, sheets and full screens (see basic/sprite_programs.h): the files
 // read, their DOS names checked, the program written to standard output.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "toolbox/basic/loader.h"
+#include "toolbox/basic/dialects.h"
 #include "toolbox/commands/command.h"
 
 struct SpriteBasicOptions {

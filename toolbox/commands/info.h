@@ -7,13 +7,8 @@
 #include <vector>
 
 #include "formats/image_file.h"
+#include "toolbox/basic/dialects.h"
 
-// The 16-colour screens of BASIC that show a GET/PUT array of this layout.
-struct BasicScreen {
-  int number;
-  int width, height;
-};
-inline constexpr BasicScreen kBasicScreens[] = {{9, 640, 350}, {12, 640, 480}};
 
 // What a recogniser adds to the report of one file: text lines (indented like the others) and
 // JSON members for the file's object (e.g. "\"sheet\": {...}", without a trailing comma).

@@ -1,0 +1,25 @@
+// The program that shows one image file and waits for a key. A dialect that BLOADs into an
+// array and holds the picture in one (Dialect::LoadsWhole) BLOADs it and PUTs it; otherwise the
+// program reads the file in records (loaders.h) into an array of at most kStripBytes that holds
+// a strip of rows, and PUTs the strips one under the other as they fill.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "toolbox/basic/dialects.h"
+
+struct PictureRequest {
+  BasicDialect dialect = BasicDialect::QBasic;
+  std::string dosName;  // the file's name as the program opens it
+  uint32_t width = 0, height = 0;
+  uint32_t length = 0;  // the header's Length
+  int screen = 12;      // a screen the dialect has
+  int x = 0, y = 0;     // where the picture's top-left pixel goes
+};
+
+// Whether the program reads the file in records (true) or BLOADs it (false).
+bool PictureReadsRecords(const PictureRequest& request);
+
+// The whole program, lines ended by CR LF.
+std::string PictureProgram(const PictureRequest& request);
