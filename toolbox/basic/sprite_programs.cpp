@@ -84,18 +84,18 @@ bool SpriteProgram(BasicDialect id, const LoadedArray& sprite, const LoadedArray
     return false;
   }
   if (!FitsArrayMemory(dialect, 2 * (Elements(sprite) + Elements(mask)), reason)) return false;
-  BasicProgram listing(dialect);
-  listing.Line("REM " + sprite.dosName + " drawn through its mask " + mask.dosName + " over stripes");
-  AddIntegerArrays(listing);
-  listing.Line("DIM S%(" + Str(Elements(sprite) - 1) + "), M%(" + Str(Elements(mask) - 1) + ")");
-  LoadArray(listing, "S", sprite.dosName, Elements(sprite));
-  LoadArray(listing, "M", mask.dosName, Elements(mask));
-  listing.Line("SCREEN " + Str(uint64_t(screen)) + ": CLS");
-  AddStripes(listing, screen);
+  BasicProgram basic(dialect);
+  basic.Line("REM " + sprite.dosName + " drawn through its mask " + mask.dosName + " over stripes");
+  AddIntegerArrays(basic);
+  basic.Line("DIM S%(" + Str(Elements(sprite) - 1) + "), M%(" + Str(Elements(mask) - 1) + ")");
+  LoadArray(basic, "S", sprite.dosName, Elements(sprite));
+  LoadArray(basic, "M", mask.dosName, Elements(mask));
+  basic.Line("SCREEN " + Str(uint64_t(screen)) + ": CLS");
+  AddStripes(basic, screen);
   const std::string at = "(" + Str(uint64_t(x)) + ", " + Str(uint64_t(y)) + ")";
-  listing.Line("PUT " + at + ", M%, AND: PUT " + at + ", S%, OR");
-  AddEnd(listing);
-  program = listing.Text();
+  basic.Line("PUT " + at + ", M%, AND: PUT " + at + ", S%, OR");
+  AddEnd(basic);
+  program = basic.Text();
   return true;
 }
 
@@ -113,41 +113,42 @@ bool SheetProgram(BasicDialect id, const LoadedArray& sheet, const SheetLayout& 
   const bool whole = !dialect.putTakesElement;  // copy the tile out into an array of its own
 
   const uint64_t tileBytes = whole ? 2ull * layout.elements * (masks ? 2 : 1) : 0;
-  if (!FitsArrayMemory(dialect, 2 * (Elements(sheet) + (masks ? Elements(*masks) : 0)) + tileBytes, reason)) return false;
-  BasicProgram listing(dialect);
-  listing.Line("REM every tile of " + sheet.dosName + (masks ? ", through its masks " + masks->dosName : "") +
-              ": " + Str(layout.pictures) + " tiles of " + Str(layout.width) + " x " + Str(layout.height) + ", " +
-              n + " elements each");
-  AddIntegerArrays(listing);
+  const uint64_t sheetBytes = 2 * (Elements(sheet) + (masks ? Elements(*masks) : 0));
+  if (!FitsArrayMemory(dialect, sheetBytes + tileBytes, reason)) return false;
+  BasicProgram basic(dialect);
+  basic.Line("REM every tile of " + sheet.dosName + (masks ? ", through its masks " + masks->dosName : "") +
+            ": " + Str(layout.pictures) + " tiles of " + Str(layout.width) + " x " + Str(layout.height) + ", " +
+            n + " elements each");
+  AddIntegerArrays(basic);
   std::string dims = "DIM A%(" + Str(Elements(sheet) - 1) + ")";
   if (masks) dims += ", B%(" + Str(Elements(*masks) - 1) + ")";
   if (whole) dims += ", T%(" + Str(layout.elements - 1) + ")" + (masks ? ", U%(" + Str(layout.elements - 1) + ")" : "");
-  listing.Line(dims);
-  LoadArray(listing, "A", sheet.dosName, Elements(sheet));
-  if (masks) LoadArray(listing, "B", masks->dosName, Elements(*masks));
-  listing.Line("SCREEN " + Str(uint64_t(screen)));
+  basic.Line(dims);
+  LoadArray(basic, "A", sheet.dosName, Elements(sheet));
+  if (masks) LoadArray(basic, "B", masks->dosName, Elements(*masks));
+  basic.Line("SCREEN " + Str(uint64_t(screen)));
   for (uint32_t first = 0; first < layout.pictures; first += perPage) {
-    if (first > 0) listing.Line(std::string(kWaitForKey));
-    listing.Line("CLS");
-    if (masks) AddStripes(listing, screen);
+    if (first > 0) basic.Line(std::string(kWaitForKey));
+    basic.Line("CLS");
+    if (masks) AddStripes(basic, screen);
     const uint32_t last = std::min(layout.pictures, first + perPage) - 1;
-    listing.Line("FOR K% = " + Str(first) + " TO " + Str(last));
-    listing.Line((first ? "P% = K% - " + Str(first) : std::string("P% = K%")) + ": X% = " + Str(uint64_t(left)) + " + (P% MOD " + Str(across) + ") * " +
-                Str(layout.width + kTileGap) + ": Y% = " + Str(uint64_t(top)) + " + (P% \\ " + Str(across) + ") * " +
-                Str(layout.height + kTileGap));
+    basic.Line("FOR K% = " + Str(first) + " TO " + Str(last));
+    basic.Line((first ? "P% = K% - " + Str(first) : std::string("P% = K%")) + ": X% = " + Str(uint64_t(left)) +
+               " + (P% MOD " + Str(across) + ") * " + Str(layout.width + kTileGap) + ": Y% = " +
+               Str(uint64_t(top)) + " + (P% \\ " + Str(across) + ") * " + Str(layout.height + kTileGap));
     if (whole) {
       std::string copy = "FOR Q% = 0 TO " + Str(layout.elements - 1) + ": T%(Q%) = A%(K% * " + n + " + Q%)";
       if (masks) copy += ": U%(Q%) = B%(K% * " + n + " + Q%)";
-      listing.Line(copy + ": NEXT Q%");
-      listing.Line(masks ? "PUT (X%, Y%), U%, AND: PUT (X%, Y%), T%, OR" : "PUT (X%, Y%), T%, PSET");
+      basic.Line(copy + ": NEXT Q%");
+      basic.Line(masks ? "PUT (X%, Y%), U%, AND: PUT (X%, Y%), T%, OR" : "PUT (X%, Y%), T%, PSET");
     } else {
-      listing.Line(masks ? "PUT (X%, Y%), B%(K% * " + n + "), AND: PUT (X%, Y%), A%(K% * " + n + "), OR"
-                        : "PUT (X%, Y%), A%(K% * " + n + "), PSET");
+      basic.Line(masks ? "PUT (X%, Y%), B%(K% * " + n + "), AND: PUT (X%, Y%), A%(K% * " + n + "), OR"
+                       : "PUT (X%, Y%), A%(K% * " + n + "), PSET");
     }
-    listing.Line("NEXT K%");
+    basic.Line("NEXT K%");
   }
-  AddEnd(listing);
-  program = listing.Text();
+  AddEnd(basic);
+  program = basic.Text();
   return true;
 }
 
@@ -168,30 +169,30 @@ bool StripsProgram(BasicDialect id, std::span<const LoadedArray> strips, int scr
   }
   // One reading routine for all the strips where they are read in records.
   const bool readsRecords = dialect.fill == ArrayFill::Records;
-  BasicProgram listing(dialect);
-  listing.Line("REM a full screen from " + Str(strips.size()) + " strips, " + strips.front().dosName + " at the top");
-  AddIntegerArrays(listing);
-  listing.Line("DIM A%(" + Str(largest - 1) + ")");
-  listing.Line("SCREEN " + Str(uint64_t(screen)) + ": CLS");
+  BasicProgram basic(dialect);
+  basic.Line("REM a full screen from " + Str(strips.size()) + " strips, " + strips.front().dosName + " at the top");
+  AddIntegerArrays(basic);
+  basic.Line("DIM A%(" + Str(largest - 1) + ")");
+  basic.Line("SCREEN " + Str(uint64_t(screen)) + ": CLS");
   y = 0;
   for (const LoadedArray& s : strips) {
     const std::string put = "PUT (0, " + Str(uint64_t(y)) + "), A%, PSET";
     if (readsRecords) {
-      listing.Line("F$ = " + Quoted(s.dosName) + ": N% = " + Str(Elements(s)) + ": GOSUB " +
-                   BasicProgram::Target("ReadFile") + ": " + put);
+      basic.Line("F$ = " + Quoted(s.dosName) + ": N% = " + Str(Elements(s)) + ": GOSUB " +
+                 BasicProgram::Target("ReadFile") + ": " + put);
     } else {
-      LoadArray(listing, "A", s.dosName, Elements(s));
-      listing.Line(put);
+      LoadArray(basic, "A", s.dosName, Elements(s));
+      basic.Line(put);
     }
     y += int(s.height);
   }
-  AddEnd(listing);
+  AddEnd(basic);
   if (readsRecords) {
-    listing.Label("ReadFile");
-    ReadRecordsIntoArray(listing, "A", "F$", "N%");
-    listing.Line("RETURN");
+    basic.Label("ReadFile");
+    ReadRecordsIntoArray(basic, "A", "F$", "N%");
+    basic.Line("RETURN");
   }
-  program = listing.Text();
+  program = basic.Text();
   return true;
 }
 
@@ -203,15 +204,15 @@ bool PlanesProgram(BasicDialect id, std::span<const std::string> planeFiles, int
     reason = "a screen has four planes, " + Str(planeFiles.size()) + " files were given";
     return false;
   }
-  BasicProgram listing(dialect);
-  listing.Line("REM a full screen from its four planes, each BLOADed into display memory with the map mask set");
-  listing.Line("SCREEN " + Str(uint64_t(screen)) + ": CLS");
-  listing.Line("DEF SEG = &HA000");
+  BasicProgram basic(dialect);
+  basic.Line("REM a full screen from its four planes, each BLOADed into display memory with the map mask set");
+  basic.Line("SCREEN " + Str(uint64_t(screen)) + ": CLS");
+  basic.Line("DEF SEG = &HA000");
   for (int p = 0; p < 4; ++p)
-    listing.Line("OUT &H3C4, 2: OUT &H3C5, " + Str(1u << p) + ": BLOAD " + Quoted(planeFiles[size_t(p)]) + ", 0");
-  listing.Line("OUT &H3C4, 2: OUT &H3C5, 15: DEF SEG");
-  AddEnd(listing);
-  program = listing.Text();
+    basic.Line("OUT &H3C4, 2: OUT &H3C5, " + Str(1u << p) + ": BLOAD " + Quoted(planeFiles[size_t(p)]) + ", 0");
+  basic.Line("OUT &H3C4, 2: OUT &H3C5, 15: DEF SEG");
+  AddEnd(basic);
+  program = basic.Text();
   return true;
 }
 

@@ -23,7 +23,7 @@ struct LoadedArray {
 constexpr int kStripeWidth = 3;
 constexpr uint8_t StripeColour(int x) { return uint8_t(x / kStripeWidth % 16); }
 
-// The screens the programs set: SCREEN 9 (640x350) or SCREEN 12 (640x480, QBasic dialect only).
+// The screens the programs set are those of kBasicScreens that the dialect has.
 // Each function returns false, with the reason, when the dialect or screen cannot show it.
 
 // The sprite's mask PUT with AND and then the sprite with OR at (x, y), over the stripes.
