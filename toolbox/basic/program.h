@@ -38,7 +38,7 @@ class BasicProgram {
     std::string label;
     int number = 0;
   };
-  const Dialect& dialect_;
+  Dialect dialect_;  // a copy: a program may outlive the row it was given
   std::vector<Entry> lines_;
   std::string pendingLabel_;
   int pendingNumber_ = 0;
