@@ -8,13 +8,9 @@
 #include <string>
 #include <string_view>
 
-// The 16-colour screens of BASIC that show a GET/PUT array of the converter's layout, both 640 pixels wide.
-struct BasicScreen {
-  int number;
-  int width, height;
-};
-inline constexpr BasicScreen kBasicScreens[] = {{9, 640, 350}, {12, 640, 480}};
-// The screen of that number, or nothing.
+#include "formats/basic_screens.h"
+
+// The screen of that number among kBasicScreens, or nothing.
 const BasicScreen* ScreenNumbered(int number);
 
 enum class BasicDialect { QBasic, GwBasic, PcBasic };

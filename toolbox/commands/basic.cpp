@@ -8,10 +8,10 @@
 #include "formats/image_file.h"
 #include "toolbox/basic/dialects.h"
 #include "toolbox/basic/picture_program.h"
-#include "toolbox/cli/files.h"
 #include "toolbox/commands/basic_sprites.h"
 #include "toolbox/commands/commands.h"
 #include "toolbox/commands/info.h"
+#include "toolbox/cli/files.h"
 
 namespace fs = std::filesystem;
 
