@@ -134,16 +134,20 @@ TEST(QvlMake, AnExistingFileIsReplacedOnlyByAMadeOne) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(ts::FilesIn(dir.path).size(), 2u);  // PIC.BMP and PIC.QVL, no temporary file
 
-  // A link in the file's place is replaced by the file; what it pointed to stays as it was.
+  // A link in the file's place is followed: the file it names is replaced in its own folder,
+  // with its permissions, and the link stays.
   fs::create_directory(dir / "elsewhere");
   ts::WriteBytes(dir / "elsewhere" / "KEEP.BIN", old);
+  fs::permissions(dir / "elsewhere" / "KEEP.BIN", fs::perms::owner_read | fs::perms::owner_write);
   fs::remove(dir / "PIC.QVL");
   fs::create_symlink(dir / "elsewhere" / "KEEP.BIN", dir / "PIC.QVL");
   r = Qvl({"make", "PIC.BMP"}, dir.path);
   EXPECT_EQ(r.exitCode, 0) << ts::Describe(r);
-  EXPECT_FALSE(fs::is_symlink(dir / "PIC.QVL"));
-  EXPECT_EQ(fs::file_size(dir / "PIC.QVL"), 171u);
-  EXPECT_EQ(ts::ReadBytes(dir / "elsewhere" / "KEEP.BIN"), old);
+  EXPECT_TRUE(fs::is_symlink(dir / "PIC.QVL"));
+  EXPECT_EQ(fs::file_size(dir / "elsewhere" / "KEEP.BIN"), 171u);
+  EXPECT_EQ(fs::status(dir / "elsewhere" / "KEEP.BIN").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(ts::FilesIn(dir / "elsewhere").size(), 1u);
 }
 
 TEST(QvlMake, NamesTheConverterCannotTakeOrThatClash) {

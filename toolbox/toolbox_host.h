@@ -18,8 +18,10 @@ struct ToolboxColour {
 struct ToolboxRun {
   bool started = false;  // false: it could not be started (`error` says why)
   int exitCode = -1;     // -1 when it did not exit normally
+  int signal = 0;        // the signal that ended it (not the one it got at its deadline), or 0
   bool timedOut = false;
-  std::string out, err;  // what it wrote to standard output and standard error
+  std::string out, err;  // what it wrote to standard output and standard error, each cut to its
+                         // first and last few KiB
   std::string error;
 };
 
@@ -30,13 +32,13 @@ struct ToolboxRgbaImage {
 };
 
 struct ToolboxHost {
-  // Writes `pixels` (width x height colour indexes, row by row) as an 8-bit indexed PNG with a
-  // palette of `paletteSize` entries. False, with the reason, when it cannot.
-  std::function<bool(const std::string& file, int width, int height, const uint8_t* pixels,
-                     const ToolboxColour* palette, int paletteSize, std::string& error)>
-      writeIndexedPng;
+  // `pixels` (width x height colour indexes, row by row) as the bytes of an 8-bit indexed PNG
+  // file with a palette of `paletteSize` entries. False, with the reason, when it cannot.
+  std::function<bool(int width, int height, const uint8_t* pixels, const ToolboxColour* palette, int paletteSize,
+                     std::vector<uint8_t>& png, std::string& error)>
+      encodeIndexedPng;
   // Runs argv[0] with the arguments argv[1...], standard input empty, both outputs captured;
-  // killed after timeoutSeconds.
+  // killed after timeoutSeconds, with everything it started.
   std::function<ToolboxRun(const std::vector<std::string>& argv, int timeoutSeconds)> runProgram;
   // The converter program (quorvel) that `qvl make` runs; empty when there is none.
   std::string converterPath;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -97,11 +98,8 @@ bool WritePng(png_structp png, png_infop info, std::FILE* out, const PngPicture&
   return true;
 }
 
-}  // namespace
-
-bool WriteIndexedPng(const std::filesystem::path& file, int width, int height, const uint8_t* pixels,
-                     const PngColour* palette, int paletteSize, std::string& error,
-                     const PngCompression& compression) {
+// The checks before anything is written.
+bool CanWrite(int width, int height, const uint8_t* pixels, int paletteSize, std::string& error) {
   if (width <= 0 || height <= 0 || paletteSize < 1 || paletteSize > 256) {
     error = "bad picture size or palette";
     return false;
@@ -110,30 +108,44 @@ bool WriteIndexedPng(const std::filesystem::path& file, int width, int height, c
     error = "a pixel lies outside the palette";
     return false;
   }
+  return true;
+}
+
+bool WriteTo(std::FILE* out, int width, int height, const uint8_t* pixels, const PngColour* palette,
+             int paletteSize, std::string& error, const PngCompression& compression) {
   const int depth = compression.packSmallPalettes && paletteSize <= 16 ? 4 : 8;
   std::vector<png_color> colours(static_cast<size_t>(paletteSize));
   for (int i = 0; i < paletteSize; ++i) colours[size_t(i)] = {palette[i].r, palette[i].g, palette[i].b};
   std::vector<uint8_t> packedRow(depth == 4 ? (size_t(width) + 1) / 2 : 0);
-  std::FILE* out = std::fopen(file.c_str(), "wb");
-  if (!out) {
-    error = file.string() + ": " + std::strerror(errno);
-    return false;
-  }
   PngFailure failure{};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     png_destroy_write_struct(&png, nullptr);
-    std::fclose(out);
     error = "out of memory";
     return false;
   }
   const PngPicture picture{width, height, depth, pixels, colours.data(), paletteSize, packedRow.data(), &compression};
   const bool written = WritePng(png, info, out, picture);
   png_destroy_write_struct(&png, &info);
-  if (!written) {
+  if (!written) error = failure.message;
+  return written;
+}
+
+}  // namespace
+
+bool WriteIndexedPng(const std::filesystem::path& file, int width, int height, const uint8_t* pixels,
+                     const PngColour* palette, int paletteSize, std::string& error,
+                     const PngCompression& compression) {
+  if (!CanWrite(width, height, pixels, paletteSize, error)) return false;
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  if (!out) {
+    error = file.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!WriteTo(out, width, height, pixels, palette, paletteSize, error, compression)) {
     std::fclose(out);
-    error = file.string() + ": " + failure.message;
+    error = file.string() + ": " + error;
     return false;
   }
   if (std::fclose(out) != 0) {
@@ -141,4 +153,22 @@ bool WriteIndexedPng(const std::filesystem::path& file, int width, int height, c
     return false;
   }
   return true;
+}
+
+bool EncodeIndexedPng(int width, int height, const uint8_t* pixels, const PngColour* palette, int paletteSize,
+                      std::vector<uint8_t>& bytes, std::string& error, const PngCompression& compression) {
+  if (!CanWrite(width, height, pixels, paletteSize, error)) return false;
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&buffer, &size);
+  if (!out) {
+    error = std::strerror(errno);
+    return false;
+  }
+  const bool written = WriteTo(out, width, height, pixels, palette, paletteSize, error, compression);
+  const bool closed = std::fclose(out) == 0;
+  if (written && closed) bytes.assign(buffer, buffer + size);
+  std::free(buffer);
+  if (written && !closed) error = "out of memory";
+  return written && closed;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 struct PngColour {
   uint8_t r, g, b;
@@ -25,3 +26,6 @@ struct PngCompression {
 bool WriteIndexedPng(const std::filesystem::path& file, int width, int height, const uint8_t* pixels,
                      const PngColour* palette, int paletteSize, std::string& error,
                      const PngCompression& compression = {});
+// The same PNG file's bytes, in memory.
+bool EncodeIndexedPng(int width, int height, const uint8_t* pixels, const PngColour* palette, int paletteSize,
+                      std::vector<uint8_t>& bytes, std::string& error, const PngCompression& compression = {});

@@ -1,17 +1,11 @@
 #include "toolbox/cli/files.h"
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -86,65 +80,6 @@ std::optional<std::vector<uint8_t>> ReadFileStart(const fs::path& file, uint64_t
   }
   bytes.resize(size_t(in.gcount()));
   return bytes;
-}
-
-fs::path TemporaryBeside(const fs::path& file) {
-  static std::atomic<unsigned> counter{0};
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  for (;;) {
-    fs::path candidate = file.parent_path() / ("." + file.filename().string() + "." + std::to_string(getpid()) + "-" +
-                                               std::to_string(counter++) + "-" + std::to_string(stamp % 100000) + ".tmp");
-    std::error_code ec;
-    if (!fs::exists(candidate, ec)) return candidate;
-  }
-}
-
-bool ReplaceFile(const fs::path& file, std::span<const uint8_t> bytes, std::string& error) {
-  // A new file of our own (never an existing name or a link planted there), complete and on
-  // disk before the rename puts it in place; a replaced file's permissions carry over.
-  struct stat old {};
-  const bool replacing = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-  fs::path temporary;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temporary = TemporaryBeside(file);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  const auto fail = [&](const char* why) {
-    error = why;
-    ::close(fd);
-    std::error_code ec;
-    fs::remove(temporary, ec);
-    return false;
-  };
-  if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) return fail(std::strerror(errno));
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(n < 0 ? std::strerror(errno) : "write error (disk full?)");
-    done += size_t(n);
-  }
-  if (::fsync(fd) != 0) return fail(std::strerror(errno));
-  if (::close(fd) != 0) {
-    fd = -1;
-    error = std::strerror(errno);
-    std::error_code ec;
-    fs::remove(temporary, ec);
-    return false;
-  }
-  std::error_code ec;
-  fs::rename(temporary, file, ec);
-  if (ec) {
-    error = ec.message();
-    fs::remove(temporary, ec);
-    return false;
-  }
-  return true;
 }
 
 std::optional<long> ParseNumber(std::string_view text, long low, long high) {

@@ -1,5 +1,5 @@
-// What several qvl commands share: names made safe for a terminal, DOS names, whole files read
-// and written (an existing file replaced only once the new one is complete), numbers in options.
+// What several qvl commands share: names made safe for a terminal, DOS names, whole files read,
+// numbers in options (the files written: toolbox/cli/output_file.h).
 #pragma once
 
 #include <cstdint>
@@ -27,12 +27,6 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& f
 
 // The first `count` bytes of a file (fewer when it is shorter), or nothing with the reason.
 std::optional<std::vector<uint8_t>> ReadFileStart(const std::filesystem::path& file, uint64_t count, std::string& error);
-
-// Writes `bytes` to a new file beside `file` and renames it over `file`: an existing file is
-// replaced only when the new one is complete. False with the reason (nothing changed).
-bool ReplaceFile(const std::filesystem::path& file, std::span<const uint8_t> bytes, std::string& error);
-// A name in the folder of `file` for a temporary file that does not exist yet.
-std::filesystem::path TemporaryBeside(const std::filesystem::path& file);
 
 // A decimal number within [low, high], the whole of `text`.
 std::optional<long> ParseNumber(std::string_view text, long low, long high);

@@ -24,20 +24,55 @@ constexpr InfoRecogniser kRecognisers[] = {RecogniseSheet};
 
 std::span<const InfoRecogniser> InfoRecognisers() { return kRecognisers; }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of `text` (no overlong form, no
+// surrogate, nothing above U+10FFFF), or 0.
+size_t Utf8Length(std::string_view text) {
+  const auto byte = [&](size_t i) { return i < text.size() ? uint8_t(text[i]) : uint8_t(0); };
+  const uint8_t lead = byte(0);
+  const auto follows = [&](size_t i) { return (byte(i) & 0xC0) == 0x80; };
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return follows(1) ? 2 : 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    const uint8_t second = byte(1);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F)) return 0;
+    return follows(1) && follows(2) ? 3 : 0;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    const uint8_t second = byte(1);
+    if ((lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) return 0;
+    return follows(1) && follows(2) && follows(3) ? 4 : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
-  for (const char ch : text) {
-    const auto c = uint8_t(ch);
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = Utf8Length(text.substr(i));
+    if (length == 0) {
+      out += "\\uFFFD";  // a byte that is not UTF-8: the replacement character
+      ++i;
+      continue;
+    }
+    const auto c = uint8_t(text[i]);
+    const bool c1 = length == 2 && c == 0xC2 && uint8_t(text[i + 1]) < 0xA0;
     if (c == '"' || c == '\\') {
       out += '\\';
-      out += ch;
-    } else if (c < 0x20 || c >= 0x7F) {
+      out += char(c);
+    } else if (c < 0x20 || c == 0x7F || c1) {
+      // Controls as escapes (C1 ones too, which JSON would allow as they are), so that none
+      // reaches a terminal that shows the output.
       char code[8];
-      std::snprintf(code, sizeof code, "\\u%04X", unsigned(c));
+      std::snprintf(code, sizeof code, "\\u%04X", c1 ? unsigned(uint8_t(text[i + 1])) : unsigned(c));
       out += code;
     } else {
-      out += ch;
+      out.append(text.substr(i, length));
     }
+    i += length;
   }
   return out + "\"";
 }

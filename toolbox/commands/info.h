@@ -25,5 +25,6 @@ std::span<const InfoRecogniser> InfoRecognisers();
 // The DIM bound the converter's information box shows: indices 0 to Length div 2 hold the file.
 inline unsigned DimBound(unsigned length) { return length / 2; }
 
-// A JSON string literal of `text` (control bytes and bytes of 80h and above as \u00XX).
+// A JSON string literal of `text`: its UTF-8 as it is, " and \ escaped, the controls (C0, DEL and
+// C1) as \u00XX, and each byte that is not part of well-formed UTF-8 as \uFFFD.
 std::string JsonString(std::string_view text);

@@ -1,9 +1,17 @@
 // qvl make: bitmaps made into image files by the converter itself, each run headless on the
-// emulated PC in a private drive folder with Enter pressed, then Esc; the file it writes is
-// moved into place (an existing one replaced only then), and a refusal is reported with the
-// converter's own words.
+// emulated PC with Enter pressed, then Esc, and a refusal reported with the converter's own
+// words. Where the names leave no doubt about the files the converter finds and makes, it runs
+// on the bitmap's own folder and saves there as it always does (safely); otherwise in a private
+// drive folder that holds a link to the bitmap, and the file it writes is moved into place.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -15,37 +23,45 @@
 
 #include "formats/converter_bitmap.h"
 #include "formats/image_file.h"
-#include "toolbox/commands/commands.h"
 #include "toolbox/cli/files.h"
+#include "toolbox/cli/output_file.h"
+#include "toolbox/cli/signal_cleanup.h"
+#include "toolbox/commands/commands.h"
 
 namespace fs = std::filesystem;
 
 const char kMakeUsage[] =
-    "usage: qvl make BMP... [-j N] [--adapter vga|ega] [--out DIR]\n"
+    "usage: qvl make BMP... [-j N] [--adapter vga|ega] [--out DIR] [--timeout S]\n"
     "Makes each 16-colour bitmap NAME.BMP into NAME.QVL exactly as quorvel does when Enter is\n"
     "pressed: the converter runs headless, one run per file, nothing shown.\n"
-    "  -j N               files made at the same time (default: the number of cores)\n"
+    "  -j N               files made at the same time (default: the number of cores; at most\n"
+    "                     what the limit on open files allows)\n"
     "  --adapter vga|ega  the emulated PC's display adapter (default vga; the bytes are the same)\n"
     "  --out DIR          where the .QVL files go (default: beside each bitmap)\n"
+    "  --timeout S        seconds a run of the converter may take, 1 to 86400 (default 120); then\n"
+    "                     it is stopped, with whatever it started\n"
     "One line per file (its size, or the converter's reason for refusing it), then a summary.\n"
     "An existing .QVL is replaced only when the new one is complete.\n"
     "Exit status 0 when every file was made, 1 otherwise, 2 for bad usage.\n";
 
 namespace {
 
-constexpr int kConverterTimeoutSeconds = 120;
+constexpr int kDefaultTimeoutSeconds = 120;
 constexpr uint64_t kBitmapHeaderBytes = 54;  // the file header and the information header
 
 struct MakeJob {
   fs::path bitmap;
   fs::path outDir;
   std::string refusal;  // set before the run: the file is not given to the converter
+  bool inPlace = false;  // the converter runs on the bitmap's own folder and saves there
 };
 
 struct MakeOutcome {
   bool made = false;
   std::string line;
 };
+
+const OutputRules kImageFileOutput{".QVL", "an image file", false};
 
 bool EndsWithBmp(const std::string& name) {
   if (name.size() < 4) return false;
@@ -118,24 +134,139 @@ std::string PromptBoxRefusal(const std::vector<uint8_t>& bitmap) {
   return {};
 }
 
-// A private, empty folder for one run of the converter.
-std::optional<fs::path> MakeRunFolder(std::string& error) {
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string WhatItIs(mode_t mode) {
+  if (S_ISDIR(mode)) return "is a folder";
+  if (S_ISFIFO(mode)) return "is a FIFO (a named pipe), not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a regular file";
+  if (S_ISSOCK(mode)) return "is a socket, not a regular file";
+  return "is not a regular file";
+}
+
+// The bitmap opened without waiting (a FIFO would hold the open for ever) and found to be a
+// regular file, and its header's bytes; -1 with the reason otherwise.
+int OpenBitmap(const fs::path& file, std::vector<uint8_t>& header, std::string& error) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = S_ISREG(st.st_mode) ? std::strerror(errno) : WhatItIs(st.st_mode);
+    ::close(fd);
+    return -1;
+  }
+  header.resize(kBitmapHeaderBytes);
+  size_t got = 0;
+  while (got < header.size()) {
+    const ssize_t n = ::pread(fd, header.data() + got, header.size() - got, off_t(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      ::close(fd);
+      return -1;
+    }
+    if (n == 0) break;
+    got += size_t(n);
+  }
+  header.resize(got);
+  return fd;
+}
+
+// A private, empty folder for one run of the converter, removed again on a signal: in the
+// temporary folder when that is on the file system of `outDir` (the made file is then renamed
+// into place), otherwise a hidden one in `outDir` itself.
+std::optional<fs::path> MakeRunFolder(const fs::path& outDir, int& registration, std::string& error) {
   static std::atomic<unsigned> counter{0};
   std::error_code ec;
-  const fs::path base = fs::temp_directory_path(ec);
-  if (ec) {
-    error = "no temporary folder: " + ec.message();
-    return std::nullopt;
-  }
+  fs::path base = fs::temp_directory_path(ec);
+  struct stat temporary {}, out {};
+  if (ec || ::stat(base.c_str(), &temporary) != 0 || ::stat(outDir.c_str(), &out) != 0 ||
+      temporary.st_dev != out.st_dev)
+    base = outDir;
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    const fs::path folder = TemporaryBeside(base / ("qvl-make-" + std::to_string(counter++)));
-    if (fs::create_directory(folder, ec)) return folder;
+    const fs::path folder =
+        base / (".qvl-make-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    const std::lock_guard<std::mutex> hold(CleanupLock());
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+      registration = RemoveOnSignal(folder);
+      return folder;
+    }
+    if (errno != EEXIST) break;
   }
-  error = "cannot make a temporary folder in " + base.string();
+  error = "cannot make a temporary folder in " + base.string() + ": " + std::strerror(errno);
   return std::nullopt;
 }
 
-MakeOutcome MakeOne(const MakeJob& job, const ToolboxHost& host, const std::string& adapter) {
+// The bitmap in the run folder: a hard link to the file that was opened, else a copy.
+bool PlaceBitmap(int bitmap, const fs::path& copy, std::string& error) {
+  const std::string self = "/proc/self/fd/" + std::to_string(bitmap);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, copy.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  const Descriptor out(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (out.get() < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  char block[65536];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(bitmap, block, sizeof block, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      return false;
+    }
+    if (n == 0) return true;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(out.get(), block + done, size_t(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        error = w < 0 ? std::strerror(errno) : "write error";
+        return false;
+      }
+      done += w;
+    }
+    at += n;
+  }
+}
+
+// How a file stood, to tell whether the converter's save replaced it.
+struct Stamp {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec changed{};
+};
+Stamp StampOf(const fs::path& file) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0) return {};
+  return {true, st.st_dev, st.st_ino, st.st_ctim};
+}
+bool Replaced(const Stamp& before, const Stamp& after) {
+  return after.exists && (!before.exists || before.device != after.device || before.inode != after.inode ||
+                          before.changed.tv_sec != after.changed.tv_sec ||
+                          before.changed.tv_nsec != after.changed.tv_nsec);
+}
+
+std::string SignalName(int signal) {
+  const char* description = ::sigdescr_np(signal);
+  return "signal " + std::to_string(signal) + (description ? " (" + std::string(description) + ")" : "");
+}
+
+MakeOutcome MakeOne(const MakeJob& job, const ToolboxHost& host, const std::string& adapter, int timeoutSeconds) {
   MakeOutcome outcome;
   const std::string shown = Printable(job.bitmap.string());
   const auto refuse = [&](const std::string& reason) {
@@ -145,53 +276,123 @@ MakeOutcome MakeOne(const MakeJob& job, const ToolboxHost& host, const std::stri
   if (!job.refusal.empty()) return refuse(job.refusal);
   std::string error;
   // The converter reads the bitmap itself; qvl needs only the header's sizes.
-  const std::optional<std::vector<uint8_t>> header = ReadFileStart(job.bitmap, kBitmapHeaderBytes, error);
-  if (!header) return refuse("cannot read it: " + error);
-
-  const std::optional<fs::path> folder = MakeRunFolder(error);
-  if (!folder) return refuse(error);
-  struct Cleanup {
-    fs::path folder;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(folder, ec);
-    }
-  } cleanup{*folder};
+  std::vector<uint8_t> header;
+  const Descriptor bitmap(OpenBitmap(job.bitmap, header, error));
+  if (bitmap.get() < 0) return refuse("cannot read it: " + error);
 
   const std::string fileName = job.bitmap.filename().string();
-  std::error_code copied;
-  fs::copy_file(job.bitmap, *folder / fileName, copied);
-  if (copied) return refuse("cannot copy it: " + copied.message());
   const std::string base = fileName.substr(0, fileName.size() - 4);
-  const ToolboxRun run = host.runProgram({host.converterPath, "--headless", "--adapter", adapter, "--drive",
-                                          folder->string(), "--keys", "{Enter}{Esc}", "--", base},
-                                         kConverterTimeoutSeconds);
-  if (!run.started) return refuse("cannot run the converter " + host.converterPath + ": " + run.error);
-  if (run.timedOut) return refuse("the converter did not finish within " + std::to_string(kConverterTimeoutSeconds) + " s");
+  const fs::path target = job.outDir / (Upper(base) + ".QVL");
+  if (const std::string refusal = OutputRefusal(target, kImageFileOutput); !refusal.empty())
+    return refuse("cannot write " + target.string() + ": " + refusal);
 
-  std::vector<fs::path> made;
-  std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(*folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() > 4 && Upper(name.substr(name.size() - 4)) == ".QVL") made.push_back(entry.path());
+  fs::path drive = job.outDir.empty() ? fs::path(".") : job.outDir;
+  int registration = -1;
+  struct Cleanup {
+    fs::path folder;
+    int& registration;
+    ~Cleanup() {
+      if (folder.empty()) return;
+      std::error_code ec;
+      const std::lock_guard<std::mutex> hold(CleanupLock());
+      fs::remove_all(folder, ec);
+      KeepAfterSignal(registration);
+    }
+  } cleanup{{}, registration};
+  Stamp before;
+  if (job.inPlace) {
+    before = StampOf(target);
+  } else {
+    const std::optional<fs::path> folder = MakeRunFolder(drive, registration, error);
+    if (!folder) return refuse(error);
+    cleanup.folder = drive = *folder;
+    if (!PlaceBitmap(bitmap.get(), drive / fileName, error)) return refuse("cannot copy it: " + error);
   }
-  if (made.size() == 1 && run.exitCode == 0) {
-    const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(made[0], error);
+  const ToolboxRun run = host.runProgram({host.converterPath, "--headless", "--adapter", adapter, "--drive",
+                                          drive.string(), "--keys", "{Enter}{Esc}", "--", base},
+                                         timeoutSeconds);
+  if (!run.started) return refuse("cannot run the converter " + host.converterPath + ": " + run.error);
+  if (run.timedOut) return refuse("the converter did not finish within " + std::to_string(timeoutSeconds) + " s");
+
+  std::optional<fs::path> made;
+  if (job.inPlace) {
+    if (Replaced(before, StampOf(target))) made = target;
+  } else {
+    size_t count = 0;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(drive, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() > 4 && Upper(name.substr(name.size() - 4)) == ".QVL") {
+        made = entry.path();
+        ++count;
+      }
+    }
+    if (count != 1) made.reset();
+  }
+  if (made && run.exitCode == 0) {
+    const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(*made, error);
     if (!bytes) return refuse("cannot read the converter's file: " + error);
     ImageFile image;
     if (!ReadImageFile(*bytes, image, error)) return refuse("the converter wrote a file that is not an image: " + error);
-    const fs::path target = job.outDir / made[0].filename();
-    if (!ReplaceFile(target, *bytes, error)) return refuse("cannot write " + target.string() + ": " + error);
+    if (!job.inPlace && !MoveToOutput(*made, target, kImageFileOutput, error))
+      return refuse("cannot write " + target.string() + ": " + error);
     outcome.made = true;
     outcome.line = shown + ": made " + Printable(target.string()) + ", " + std::to_string(image.width) + " x " +
                    std::to_string(image.height) + ", " + std::to_string(bytes->size()) + " bytes";
     return outcome;
   }
+  if (run.signal != 0) return refuse("the converter was killed by " + SignalName(run.signal) + " and wrote no file");
   const std::string words = ConverterWords(run.out, run.err);
   if (!words.empty()) return refuse(WithErrorMeaning(words));
-  const std::string box = PromptBoxRefusal(*header);
+  const std::string box = PromptBoxRefusal(header);
   if (!box.empty()) return refuse(box);
   return refuse("the converter ended with exit status " + std::to_string(run.exitCode) + " and wrote no file");
+}
+
+// Whether the converter can run on the bitmap's own folder: the .QVL goes there, the bitmap and
+// an existing .QVL are regular files (a link the converter might not follow, a device it might
+// not replace), and their names are DOS names that no other name in the folder matches without
+// regard to case, so the converter reads and writes exactly these.
+bool ConverterFindsItsOwn(const fs::path& bitmap, const fs::path& target,
+                          std::map<fs::path, std::map<std::string, int>>& listings) {
+  const std::string name = bitmap.filename().string();
+  if (DosFileName(name) != name) return false;
+  const fs::path folder = bitmap.parent_path().empty() ? fs::path(".") : bitmap.parent_path();
+  const fs::path outDir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  struct stat from {}, to {}, file {};
+  if (::stat(folder.c_str(), &from) != 0 || ::stat(outDir.c_str(), &to) != 0 ||
+      from.st_dev != to.st_dev || from.st_ino != to.st_ino)
+    return false;
+  if (::lstat(bitmap.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return false;
+  const bool targetExists = ::lstat(target.c_str(), &file) == 0;
+  if (targetExists && !S_ISREG(file.st_mode)) return false;
+  auto [listing, fresh] = listings.try_emplace(fs::absolute(folder));
+  if (fresh) {
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec))
+      ++listing->second[Upper(entry.path().filename().string())];
+    if (ec) listing->second.clear();
+  }
+  const auto count = [&](const std::string& n) {
+    const auto it = listing->second.find(Upper(n));
+    return it == listing->second.end() ? 0 : it->second;
+  };
+  return count(name) == 1 && count(target.filename().string()) == (targetExists ? 1 : 0);
+}
+
+// Each run holds a few descriptors at once (its pipes, the process's, the bitmap, the folders
+// of its save): the jobs that fit in what the limit on open files leaves.
+unsigned JobsTheDescriptorsAllow() {
+  constexpr rlim_t kEachRun = 8, kKeptFree = 16;
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1;
+  rlim_t open = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) ++open;
+  if (ec || open == 0) open = 16;
+  if (limit.rlim_cur == RLIM_INFINITY) return 1024;
+  const rlim_t spare = limit.rlim_cur > open + kKeptFree ? limit.rlim_cur - open - kKeptFree : 0;
+  return unsigned(std::max<rlim_t>(1, std::min<rlim_t>(1024, spare / kEachRun)));
 }
 
 // The bar on standard error: "[=====     ] 5/10".
@@ -208,6 +409,7 @@ void DrawProgress(std::FILE* err, size_t done, size_t total) {
 int RunMake(const QvlCall& call) {
   std::vector<std::string> files;
   std::string adapter = "vga";
+  int timeoutSeconds = kDefaultTimeoutSeconds;
   std::optional<fs::path> outDir;
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
   const auto usage = [&](const std::string& why) {
@@ -226,6 +428,11 @@ int RunMake(const QvlCall& call) {
       if (!hasValue) return usage("--adapter needs vga or ega");
       adapter = call.args[++i];
       if (adapter != "vga" && adapter != "ega") return usage("--adapter takes vga or ega, not '" + adapter + "'");
+    } else if (a == "--timeout") {
+      if (!hasValue) return usage("--timeout needs a number of seconds");
+      const std::optional<long> n = ParseNumber(call.args[++i], 1, 86400);
+      if (!n) return usage("--timeout takes 1 to 86400 seconds, not '" + std::string(call.args[i]) + "'");
+      timeoutSeconds = int(*n);
     } else if (a == "--out") {
       if (!hasValue) return usage("--out needs a folder");
       outDir = fs::path(call.args[++i]);
@@ -244,8 +451,11 @@ int RunMake(const QvlCall& call) {
     return kQvlFileFailed;
   }
 
+  // Before any thread starts, so that all of them leave a signal to the cleanup.
+  const SignalGuard guard;
   std::vector<MakeJob> work;
   std::map<fs::path, std::string> targets;  // the .QVL each job would write, and whose it is
+  std::map<fs::path, std::map<std::string, int>> listings;  // a folder's names in upper case, counted
   for (const std::string& f : files) {
     MakeJob job{fs::path(f), outDir ? *outDir : fs::path(f).parent_path(), {}};
     const std::string name = job.bitmap.filename().string();
@@ -255,9 +465,11 @@ int RunMake(const QvlCall& call) {
       const fs::path target = job.outDir / (Upper(name.substr(0, name.size() - 4)) + ".QVL");
       const auto [it, fresh] = targets.emplace(fs::weakly_canonical(fs::absolute(target)), f);
       if (!fresh) job.refusal = "its .QVL would replace the one made from " + it->second;
+      else job.inPlace = ConverterFindsItsOwn(job.bitmap, target, listings);
     }
     work.push_back(job);
   }
+  jobs = std::min(jobs, JobsTheDescriptorsAllow());
 
   std::vector<MakeOutcome> outcomes(work.size());
   std::vector<bool> finished(work.size(), false);
@@ -267,7 +479,7 @@ int RunMake(const QvlCall& call) {
   const bool progress = call.host.errIsTerminal;
   const auto worker = [&] {
     for (size_t k; (k = next++) < work.size();) {
-      MakeOutcome outcome = MakeOne(work[k], call.host, adapter);
+      MakeOutcome outcome = MakeOne(work[k], call.host, adapter, timeoutSeconds);
       std::lock_guard<std::mutex> guard(lock);
       outcomes[k] = std::move(outcome);
       finished[k] = true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/bmp4.h"
+#include "toolbox/cli/output_file.h"
 #include "toolbox/prep.h"
 #include "toolbox/cli/files.h"
 
@@ -19,8 +20,10 @@ const std::string kUsageText = std::string(
     "bitmap the converter takes. A picture that fits the converter (at most 639 columns, 259 rows\n"
     "and a 65,535-byte image array) keeps its pixels; a larger one is scaled down to the largest\n"
     "size that fits. Each pixel gets the nearest display colour by perceptual distance (OKLab),\n"
-    "dithered. OUT is replaced only when the whole new bitmap is written.\n\n"
-    "Options:\n") + std::string(kPrepOptionsHelp);
+    "dithered. OUT is replaced only when the whole new bitmap is written; an OUT not named .BMP\n"
+    "is refused unless --force.\n\n"
+    "Options:\n"
+    "  --force              write OUT whatever its name\n") + std::string(kPrepOptionsHelp);
 
 int BadUsage(const QvlCall& call, const std::string& message) {
   std::fprintf(call.err, "qvl prep: %s\n", Printable(message).c_str());
@@ -41,14 +44,16 @@ const std::string_view kPrepUsage = kUsageText;
 int RunPrepCommand(const QvlCall& call) {
   PrepOptions options;
   std::vector<std::string> files;
-  for (size_t i = 0; i < call.args.size();) {
+  bool force = false;
+  const std::vector<std::string_view> args = WithoutForce(call.args, force);
+  for (size_t i = 0; i < args.size();) {
     std::string error;
-    switch (ParsePrepOption(call.args, i, options, error)) {
+    switch (ParsePrepOption(args, i, options, error)) {
       case OptionParse::Taken: continue;
       case OptionParse::Bad: return BadUsage(call, error);
       case OptionParse::NotMine: break;
     }
-    const std::string_view arg = call.args[i++];
+    const std::string_view arg = args[i++];
     if (arg.size() > 1 && arg[0] == '-') return BadUsage(call, "unknown option " + std::string(arg));
     files.emplace_back(arg);
   }
@@ -63,12 +68,14 @@ int RunPrepCommand(const QvlCall& call) {
 
   const std::string& in = files[0];
   const std::string& out = files[1];
+  const OutputRules rules{".BMP", "a bitmap", force};
+  if (std::string refusal = OutputRefusal(out, rules); !refusal.empty()) return FileFailed(call, out, refusal);
   std::string reason;
   const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(in, reason, kLargestPictureFile);
   if (!bytes) return FileFailed(call, in, reason);
   DisplayImage image;
   if (!PrepPicture(call.host, *bytes, options, image, reason)) return FileFailed(call, in, reason);
   const std::vector<uint8_t> bitmap = EncodeBmp4(image.width, image.height, image.colours);
-  if (!ReplaceFile(out, bitmap, reason)) return FileFailed(call, out, reason);
+  if (!SaveOutput(out, bitmap, rules, reason)) return FileFailed(call, out, reason);
   return kQvlOk;
 }

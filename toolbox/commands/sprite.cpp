@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "formats/converter_bitmap.h"
 #include "formats/memory_image.h"
 #include "formats/sheet.h"
+#include "toolbox/cli/output_file.h"
 #include "toolbox/prep.h"
 #include "toolbox/cli/files.h"
 #include "toolbox/sprites/sprites.h"
@@ -44,7 +46,8 @@ const std::string kSpriteUsageText = std::string(
     "draws the sprite over any background. qvl basic SPRITE.QVL --sprite MASK.QVL writes a program\n"
     "that does it.\n\n"
     "Options:\n"
-    "  --transparent N      the display colour (0..15) that is transparent\n") +
+    "  --transparent N      the display colour (0..15) that is transparent\n"
+    "  --force              write the files whatever their names (else they must end in .QVL)\n") +
     PrepOptionsButTransparent();
 
 const std::string kSheetUsageText = std::string(
@@ -59,7 +62,8 @@ const std::string kSheetUsageText = std::string(
     "  --tile WxH           the size of a tile\n"
     "  --count N            only the first N tiles\n"
     "  --mask MASK.QVL      also a file of the tiles' masks in the same order (see qvl sprite)\n"
-    "  --transparent N      the display colour (0..15) that is transparent\n") +
+    "  --transparent N      the display colour (0..15) that is transparent\n"
+    "  --force              write the files whatever their names (else they must end in .QVL)\n") +
     PrepOptionsButTransparent();
 
 const std::string kScreenUsageText = std::string(
@@ -214,13 +218,27 @@ bool ReadArguments(std::span<const std::string_view> args, bool spriteTransparen
   return true;
 }
 
-bool WriteImageArray(const std::string& file, std::span<const uint8_t> array, std::string& reason) {
+OutputRules ImageFileOutput(bool force) { return {".QVL", "an image file", force}; }
+
+bool WriteImageArray(const std::string& file, std::span<const uint8_t> array, bool force, std::string& reason) {
   const std::vector<uint8_t> bytes = WriteMemoryImage(array);
   if (bytes.empty()) {
     reason = std::to_string(array.size()) + " array bytes do not fit a memory image (at most 65,535)";
     return false;
   }
-  return ReplaceFile(file, bytes, reason);
+  return SaveOutput(file, bytes, ImageFileOutput(force), reason);
+}
+
+// The first of `files` that cannot take an image file, with its reason; a wrong OUT is refused
+// before any work.
+std::optional<std::pair<std::string, std::string>> OutputsRefused(std::initializer_list<std::string> files,
+                                                                  bool force) {
+  for (const std::string& file : files) {
+    if (file.empty()) continue;
+    std::string refusal = OutputRefusal(file, ImageFileOutput(force));
+    if (!refusal.empty()) return std::make_pair(file, std::move(refusal));
+  }
+  return std::nullopt;
 }
 
 // The size and the DIM line of one array: indices 0 to bytes / 2 hold it, as the converter's
@@ -239,14 +257,19 @@ const std::string_view kSheetUsage = kSheetUsageText;
 const std::string_view kScreenSummary = "a full screen as strips of image arrays, or as planes";
 const std::string_view kScreenUsage = kScreenUsageText;
 
-int RunSpriteCommand(const QvlCall& call) {
+int RunSpriteCommand(const QvlCall& given) {
   constexpr std::string_view kName = "sprite";
+  bool force = false;
+  const std::vector<std::string_view> args = WithoutForce(given.args, force);
+  const QvlCall call{args, given.host, given.out, given.err};
   CommonOptions options;
   std::vector<std::string> files;
   std::string error;
   const auto noneOfItsOwn = [](std::string_view, size_t&, std::string&) { return OptionParse::NotMine; };
   if (!ReadArguments(call.args, true, options, files, error, noneOfItsOwn)) return BadUsage(call, kName, error);
   if (files.size() != 3) return BadUsage(call, kName, "give a picture to read, the sprite and the mask to write");
+  if (const auto refused = OutputsRefused({files[1], files[2]}, force))
+    return FileFailed(call, kName, refused->first, refused->second);
   SourcePicture source;
   std::string reason;
   if (!ReadSource(call, files[0], options.prep, options.transparent, Sizing::Converter, source, reason))
@@ -254,8 +277,8 @@ int RunSpriteCommand(const QvlCall& call) {
   const Sprite sprite = MakeSprite(source.image, source.transparent);
   const std::vector<uint8_t> picture = EncodeGetPutArray(sprite.picture);
   const std::vector<uint8_t> mask = EncodeGetPutArray(sprite.mask);
-  if (!WriteImageArray(files[1], picture, reason)) return FileFailed(call, kName, files[1], reason);
-  if (!WriteImageArray(files[2], mask, reason)) return FileFailed(call, kName, files[2], reason);
+  if (!WriteImageArray(files[1], picture, force, reason)) return FileFailed(call, kName, files[1], reason);
+  if (!WriteImageArray(files[2], mask, force, reason)) return FileFailed(call, kName, files[2], reason);
   std::fprintf(call.out, "%s: %s\n", Printable(files[1]).c_str(), ArrayLine(sprite.picture, picture.size()).c_str());
   std::fprintf(call.out, "%s: %s\n", Printable(files[2]).c_str(), ArrayLine(sprite.mask, mask.size()).c_str());
   const size_t clear = size_t(std::count_if(source.transparent.begin(), source.transparent.end(),
@@ -264,8 +287,11 @@ int RunSpriteCommand(const QvlCall& call) {
   return kQvlOk;
 }
 
-int RunSheetCommand(const QvlCall& call) {
+int RunSheetCommand(const QvlCall& given) {
   constexpr std::string_view kName = "sheet";
+  bool force = false;
+  const std::vector<std::string_view> args = WithoutForce(given.args, force);
+  const QvlCall call{args, given.host, given.out, given.err};
   CommonOptions options;
   std::vector<std::string> files;
   std::string maskFile;
@@ -297,6 +323,8 @@ int RunSheetCommand(const QvlCall& call) {
   if (!ReadArguments(call.args, true, options, files, error, sheetOption)) return BadUsage(call, kName, error);
   if (files.size() != 2) return BadUsage(call, kName, "give a picture to read and the sheet to write");
   if (tileWidth == 0) return BadUsage(call, kName, "give the size of a tile with --tile WxH");
+  if (const auto refused = OutputsRefused({files[1], maskFile}, force))
+    return FileFailed(call, kName, refused->first, refused->second);
 
   SourcePicture source;
   std::string reason;
@@ -317,10 +345,12 @@ int RunSheetCommand(const QvlCall& call) {
                       std::to_string(taken) + " tiles of " + std::to_string(2 * elements) + " bytes take " +
                           std::to_string(bytes) + ", one file holds at most 65,535 (give fewer with --count)");
   const std::vector<IndexedImage> tiles = CutTiles(source.image, tileWidth, tileHeight, uint32_t(taken));
-  if (!WriteImageArray(files[1], EncodeSheet(tiles), reason)) return FileFailed(call, kName, files[1], reason);
+  if (!WriteImageArray(files[1], EncodeSheet(tiles), force, reason))
+    return FileFailed(call, kName, files[1], reason);
   if (!maskFile.empty()) {
     const IndexedImage mask = MakeSprite(source.image, source.transparent).mask;
-    if (!WriteImageArray(maskFile, EncodeSheet(CutTiles(mask, tileWidth, tileHeight, uint32_t(taken))), reason))
+    if (!WriteImageArray(maskFile, EncodeSheet(CutTiles(mask, tileWidth, tileHeight, uint32_t(taken))), force,
+                         reason))
       return FileFailed(call, kName, maskFile, reason);
   }
   std::fprintf(call.out, "%s: %zu tiles of %u x %u, %llu elements each, %llu array bytes, DIM A%%(%llu)\n",
@@ -393,7 +423,9 @@ int RunScreenCommand(const QvlCall& call) {
     const auto planeBytes = ScreenPlanes(screen);
     for (int p = 0; p < 4; ++p) {
       const std::string file = name + ".PL" + std::to_string(p);
-      if (!ReplaceFile(file, WriteMemoryImage(planeBytes[p], kDisplaySegment, 0), reason))
+      const std::string extension = ".PL" + std::to_string(p);
+      if (!SaveOutput(file, WriteMemoryImage(planeBytes[p], kDisplaySegment, 0),
+                      OutputRules{extension, "a plane of display memory", false}, reason))
         return FileFailed(call, kName, file, reason);
       std::fprintf(call.out, "%s: plane %d, %zu bytes for segment A000h\n", Printable(file).c_str(), p,
                    planeBytes[p].size());
@@ -406,7 +438,7 @@ int RunScreenCommand(const QvlCall& call) {
   for (size_t k = 0; k < strips.size(); ++k) {
     const std::string file = name + std::to_string(k + 1) + ".QVL";
     const std::vector<uint8_t> array = EncodeGetPutArray(strips[k].image);
-    if (!WriteImageArray(file, array, reason)) return FileFailed(call, kName, file, reason);
+    if (!WriteImageArray(file, array, false, reason)) return FileFailed(call, kName, file, reason);
     std::fprintf(call.out, "%s: rows %u to %u, %s\n", Printable(file).c_str(), strips[k].top,
                  strips[k].top + strips[k].image.height - 1, ArrayLine(strips[k].image, array.size()).c_str());
   }

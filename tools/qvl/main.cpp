@@ -26,11 +26,11 @@ std::string ConverterBesideThisProgram() {
 
 int main(int argc, char** argv) {
   ToolboxHost host;
-  host.writeIndexedPng = [](const std::string& file, int width, int height, const uint8_t* pixels,
-                            const ToolboxColour* palette, int paletteSize, std::string& error) {
+  host.encodeIndexedPng = [](int width, int height, const uint8_t* pixels, const ToolboxColour* palette,
+                             int paletteSize, std::vector<uint8_t>& png, std::string& error) {
     std::vector<PngColour> colours;
     for (int i = 0; i < paletteSize; ++i) colours.push_back({palette[i].r, palette[i].g, palette[i].b});
-    return WriteIndexedPng(file, width, height, pixels, colours.data(), paletteSize, error);
+    return EncodeIndexedPng(width, height, pixels, colours.data(), paletteSize, png, error);
   };
   host.decodeBmp = DecodeBmpWithSdl;
   host.runProgram = RunChildProcess;
