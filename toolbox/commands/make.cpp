@@ -351,8 +351,9 @@ MakeOutcome MakeOne(const MakeJob& job, const ToolboxHost& host, const std::stri
 
 // Whether the converter can run on the bitmap's own folder: the .QVL goes there, the bitmap and
 // an existing .QVL are regular files (a link the converter might not follow, a device it might
-// not replace), and their names are DOS names that no other name in the folder matches without
-// regard to case, so the converter reads and writes exactly these.
+// not replace), neither the folder nor the .QVL is read-only (where the converter's rules for
+// its disk differ from a save's), and their names are DOS names that no other name in the
+// folder matches without regard to case, so the converter reads and writes exactly these.
 bool ConverterFindsItsOwn(const fs::path& bitmap, const fs::path& target,
                           std::map<fs::path, std::map<std::string, int>>& listings) {
   const std::string name = bitmap.filename().string();
@@ -363,9 +364,10 @@ bool ConverterFindsItsOwn(const fs::path& bitmap, const fs::path& target,
   if (::stat(folder.c_str(), &from) != 0 || ::stat(outDir.c_str(), &to) != 0 ||
       from.st_dev != to.st_dev || from.st_ino != to.st_ino)
     return false;
+  if ((from.st_mode & S_IWUSR) == 0) return false;  // the converter would write over the old file in place
   if (::lstat(bitmap.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return false;
   const bool targetExists = ::lstat(target.c_str(), &file) == 0;
-  if (targetExists && !S_ISREG(file.st_mode)) return false;
+  if (targetExists && (!S_ISREG(file.st_mode) || (file.st_mode & S_IWUSR) == 0)) return false;
   auto [listing, fresh] = listings.try_emplace(fs::absolute(folder));
   if (fresh) {
     std::error_code ec;
