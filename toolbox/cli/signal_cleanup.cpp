@@ -69,7 +69,11 @@ const sigset_t& GuardedSignals() {
 SignalGuard::SignalGuard() {
   pthread_sigmask(SIG_BLOCK, &GuardedSignals(), &previous_);
   static std::once_flag started;
-  std::call_once(started, [] { std::thread(Watch, GuardedSignals()).detach(); });
+  std::call_once(started, [] {
+    const sigset_t& set = GuardedSignals();
+    if (!sigismember(&set, SIGINT) && !sigismember(&set, SIGTERM) && !sigismember(&set, SIGHUP)) return;
+    std::thread(Watch, set).detach();
+  });
 }
 
 SignalGuard::~SignalGuard() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
