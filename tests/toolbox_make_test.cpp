@@ -167,7 +167,7 @@ TEST(QvlMake, NamesTheConverterCannotTakeOrThatClash) {
   EXPECT_NE(r.out.find("a/PIC.PNG: refused: the converter takes only files named NAME.BMP"), std::string::npos);
   EXPECT_NE(r.out.find("a/P\\x1b[2J.BMP: refused:"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("a/GONE.BMP: refused: cannot read it: No such file or directory"), std::string::npos);
-  EXPECT_NE(r.out.find("a/DIR.BMP: refused: cannot read it: is a folder"), std::string::npos);
+  EXPECT_NE(r.out.find("a/DIR.BMP: refused: cannot read it: is a folder, not a regular file"), std::string::npos);
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
 }
 

@@ -62,13 +62,17 @@ bool NamedFor(const fs::path& out, std::string_view extension) {
   return name.size() > extension.size() && Upper(name.substr(name.size() - extension.size())) == Upper(extension);
 }
 
-std::string WhatItIs(mode_t mode) {
+}  // namespace
+
+std::string KindOfFile(unsigned mode) {
   if (S_ISDIR(mode)) return "a folder";
   if (S_ISFIFO(mode)) return "a FIFO (a named pipe)";
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
   if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
+  return "a special file";
 }
+
+namespace {
 
 bool OpenFolder(const fs::path& file, Target& target, std::string& error) {
   const std::string name = file.filename().string();
@@ -95,7 +99,7 @@ bool StillTheSame(const Target& target, std::string& error) {
     return false;
   }
   if (S_ISREG(now.st_mode)) return true;
-  error = "became " + WhatItIs(now.st_mode) + " while it was being written";
+  error = "became " + KindOfFile(now.st_mode) + " while it was being written";
   if (S_ISLNK(now.st_mode)) error = "became a link while it was being written";
   return false;
 }
@@ -128,7 +132,7 @@ bool Resolve(const fs::path& out, const OutputRules& rules, Target& target, std:
       continue;
     }
     if (!S_ISREG(st.st_mode)) {
-      error = (links ? via + "is " : "is ") + WhatItIs(st.st_mode) + ", not a regular file";
+      error = (links ? via + "is " : "is ") + KindOfFile(st.st_mode) + ", not a regular file";
       return false;
     }
     target.exists = true;

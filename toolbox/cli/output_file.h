@@ -34,5 +34,8 @@ bool SaveOutput(const std::filesystem::path& out, std::span<const uint8_t> bytes
 bool MoveToOutput(const std::filesystem::path& from, const std::filesystem::path& out, const OutputRules& rules,
                   std::string& error);
 
+// What a file that is not a regular file is, for a refusal: "a FIFO (a named pipe)".
+std::string KindOfFile(unsigned mode);
+
 // A command's arguments without "--force"; `force` says whether it was there.
 std::vector<std::string_view> WithoutForce(std::span<const std::string_view> args, bool& force);

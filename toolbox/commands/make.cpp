@@ -148,14 +148,6 @@ class Descriptor {
   int fd_;
 };
 
-std::string WhatItIs(mode_t mode) {
-  if (S_ISDIR(mode)) return "is a folder";
-  if (S_ISFIFO(mode)) return "is a FIFO (a named pipe), not a regular file";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a regular file";
-  if (S_ISSOCK(mode)) return "is a socket, not a regular file";
-  return "is not a regular file";
-}
-
 // The bitmap opened without waiting (a FIFO would hold the open for ever) and found to be a
 // regular file, and its header's bytes; -1 with the reason otherwise.
 int OpenBitmap(const fs::path& file, std::vector<uint8_t>& header, std::string& error) {
@@ -166,7 +158,8 @@ int OpenBitmap(const fs::path& file, std::vector<uint8_t>& header, std::string& 
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = S_ISREG(st.st_mode) ? std::strerror(errno) : WhatItIs(st.st_mode);
+    error = S_ISREG(st.st_mode) ? std::strerror(errno)
+                                : "is " + KindOfFile(st.st_mode) + ", not a regular file";
     ::close(fd);
     return -1;
   }
