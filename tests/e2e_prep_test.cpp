@@ -354,6 +354,105 @@ TEST(PrepFiles, ARefusalKeepsTheOldBitmapAndASuccessReplacesIt) {
   EXPECT_EQ(ts::FilesIn(dir.path).size(), 2u) << "red.png and PIC.BMP, no temporary file";
 }
 
+// ---- Hostile and damaged files ----
+// Little-endian fields and headers, for files made byte by byte.
+void Put(std::vector<uint8_t>& b, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+std::vector<uint8_t> Text(std::string_view s) { return {s.begin(), s.end()}; }
+
+// A bitmap's headers: a 12-byte OS/2 header, or a Windows one of `size` bytes (40, 124), with a
+// grey colour table for `bits` <= 8 and the pixels right after it.
+std::vector<uint8_t> BmpHeader(int headerSize, int64_t width, int64_t height, int bits) {
+  const int entries = bits <= 8 ? 1 << bits : 0, entryBytes = headerSize == 12 ? 3 : 4;
+  const uint32_t offset = uint32_t(14 + headerSize + entries * entryBytes);
+  std::vector<uint8_t> b = {'B', 'M'};
+  Put(b, 0, 4), Put(b, 0, 4), Put(b, offset, 4), Put(b, uint32_t(headerSize), 4);
+  if (headerSize == 12) {
+    Put(b, uint64_t(width), 2), Put(b, uint64_t(height), 2), Put(b, 1, 2), Put(b, uint64_t(bits), 2);
+  } else {
+    Put(b, uint32_t(width), 4), Put(b, uint32_t(height), 4), Put(b, 1, 2), Put(b, uint64_t(bits), 2);
+    b.resize(14 + size_t(headerSize), 0);
+  }
+  for (int e = 0; e < entries; ++e)
+    for (int c = 0; c < entryBytes; ++c) b.push_back(c < 3 ? uint8_t(e * 255 / std::max(entries - 1, 1)) : 0);
+  return b;
+}
+
+// The same, with `rows` of its height's rows of pixels (all zero) after it.
+std::vector<uint8_t> BmpWithRows(int headerSize, int width, int height, int bits, int rows) {
+  std::vector<uint8_t> b = BmpHeader(headerSize, width, height, bits);
+  b.resize(b.size() + size_t((width * bits + 31) / 32 * 4) * size_t(rows), 0);
+  return b;
+}
+
+struct Hostile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+  std::string says;  // in the one line of refusal
+};
+
+TEST(PrepFiles, HostileAndDamagedFilesAreRefusedInOneLineThatNamesTheFormat) {
+  ts::ScratchDir dir("e2e-prep-hostile");
+  std::string error;
+  // A good JPEG and PNG to damage.
+  ASSERT_TRUE(Shell("cd '" + dir.path.string() + "' && convert -size 64x48 plasma:fractal -seed 3 -quality 85 a.jpg" +
+                        " && convert -size 64x48 plasma:fractal -seed 3 PNG24:a.png",
+                    error))
+      << error;
+  const std::vector<uint8_t> jpeg = ts::ReadBytes(dir / "a.jpg"), png = ts::ReadBytes(dir / "a.png");
+  // A Huffman table of 272 codes ahead of the picture's own (a table holds at most 256).
+  std::vector<uint8_t> bigTable = {0xFF, 0xD8, 0xFF, 0xC4};
+  Put(bigTable, 0, 0);
+  bigTable.push_back(uint8_t((2 + 1 + 16 + 272) >> 8)), bigTable.push_back(uint8_t((2 + 1 + 16 + 272) & 0xFF));
+  bigTable.push_back(0x00);
+  for (int n = 0; n < 16; ++n) bigTable.push_back(17);
+  for (int n = 0; n < 272; ++n) bigTable.push_back(uint8_t(n));
+  bigTable.insert(bigTable.end(), jpeg.begin() + 2, jpeg.end());
+  // A PNG that says it is 16000 x 16000: its header chunk, then the file as it is.
+  std::vector<uint8_t> bigPng(png.begin(), png.begin() + 33);
+  for (int i : {16, 20}) bigPng[size_t(i)] = 0, bigPng[size_t(i) + 1] = 0, bigPng[size_t(i) + 2] = 0x3E, bigPng[size_t(i) + 3] = 0x80;
+  uint32_t crc = 0xFFFFFFFF;  // of the chunk's type and data
+  for (size_t i = 12; i < 29; ++i) {
+    crc ^= bigPng[i];
+    for (int k = 0; k < 8; ++k) crc = crc >> 1 ^ (crc & 1 ? 0xEDB88320u : 0);
+  }
+  crc = ~crc;
+  for (int k = 0; k < 4; ++k) bigPng[29 + size_t(k)] = uint8_t(crc >> (24 - 8 * k));
+  bigPng.insert(bigPng.end(), png.begin() + 33, png.end());
+  std::vector<uint8_t> gif = Text("GIF89a");
+  Put(gif, 16000, 2), Put(gif, 16000, 2), gif.insert(gif.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255});
+  gif.push_back(',');
+  Put(gif, 0, 2), Put(gif, 0, 2), Put(gif, 16000, 2), Put(gif, 16000, 2), gif.insert(gif.end(), {0, 2, 2, 0x4C, 0x01, 0, ';'});
+  const std::vector<Hostile> cases = {
+      {"table.jpg", bigTable, "is a JPEG that cannot be read: Bogus Huffman table definition"},
+      {"cut.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + ptrdiff_t(jpeg.size() * 2 / 3)),
+       "is a JPEG that cannot be read: Premature end of JPEG file"},
+      {"big.png", bigPng, "is a PNG that cannot be read: its "},
+      {"cut.png", std::vector<uint8_t>(png.begin(), png.begin() + ptrdiff_t(png.size() / 2)),
+       "is a PNG that cannot be read: "},
+      {"deep.pam", Text("P7\nWIDTH 8192\nHEIGHT 8192\nDEPTH 16\nMAXVAL 65535\nTUPLTYPE X\nENDHDR\n"),
+       "is a netpbm that cannot be read: its 66 bytes cannot hold the 8192 x 8192 pixels"},
+      {"cut.ppm", Text("P6\n20 20\n255\n" + std::string(600, 'x')), "is a netpbm that cannot be read: its 613 bytes cannot hold the 20 x 20 pixels"},
+      {"big.gif", gif, "is a GIF that cannot be read: its 35 bytes cannot hold the 16000 x 16000 pixels"},
+      {"big.bmp", BmpHeader(40, 16000, 16000, 24), "is a BMP that cannot be read: its 54 bytes cannot hold"},
+      {"wide.bmp", BmpWithRows(40, 262144, 61, 1, 0), "it declares 262144 x 61 pixels, more than"},
+      {"cut1.bmp", BmpWithRows(40, 64, 64, 1, 63), "is a BMP that cannot be read: its "},
+      {"cut4.bmp", BmpWithRows(40, 64, 64, 4, 32), "is a BMP that cannot be read: its "},
+      {"cut24.bmp", BmpWithRows(40, 64, 64, 24, 1), "is a BMP that cannot be read: its "},
+      {"cutos2.bmp", BmpWithRows(12, 64, 64, 8, 60), "is a BMP that cannot be read: its "},
+      {"cutv5.bmp", BmpWithRows(124, 64, 64, 24, 63), "is a BMP that cannot be read: its "},
+  };
+  for (const Hostile& c : cases) {
+    SCOPED_TRACE(c.name);
+    ts::WriteBytes(dir / c.name, c.bytes);
+    const ts::RunResult r = Prep({c.name, "PIC.BMP"}, dir.path);
+    ExpectOneLineRefusal(r, c.name);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "PIC.BMP"));
+  }
+}
+
 TEST(PrepUsage, BadUsageIsExitTwoWithTheReason) {
   struct Case {
     std::vector<std::string> args;

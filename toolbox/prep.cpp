@@ -8,11 +8,7 @@
 #include "formats/converter_bitmap.h"
 #include "formats/palette.h"
 #include "toolbox/cli/files.h"
-#include "toolbox/stb_config.h"
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb/stb_image_resize.h>
-#pragma GCC diagnostic pop
+#include "toolbox/resample.h"
 
 namespace {
 
@@ -318,12 +314,8 @@ PictureSize TargetSize(int width, int height, const PrepOptions& o) {
 LinearPicture Resample(const LinearPicture& picture, int width, int height) {
   if (width == picture.width && height == picture.height) return picture;
   LinearPicture out;
-  out.width = width;
-  out.height = height;
-  out.rgba.resize(size_t(width) * size_t(height) * 4);
-  stbir_resize_uint16_generic(picture.rgba.data(), picture.width, picture.height, picture.width * 8,
-                              out.rgba.data(), width, height, width * 8, 4, 3, 0, STBIR_EDGE_CLAMP,
-                              STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr);
+  RowResampler resampler(picture.width, picture.height, width, height, width, height, out);
+  for (int y = 0; y < picture.height && resampler.Push(picture.At(0, y));) ++y;
   return out;
 }
 
@@ -353,15 +345,28 @@ DisplayImage ChooseColours(const LinearPicture& picture, const PrepOptions& o) {
   return image;
 }
 
-bool PrepPicture(const ToolboxHost& host, std::span<const uint8_t> file, const PrepOptions& o,
-                 DisplayImage& image, std::string& reason) {
+PlanPicture PrepPlan(const PrepOptions& o) {
+  return [o](int width, int height, PicturePlan& plan, std::string& reason) {
+    const PictureSize size = TargetSize(width, height, o);
+    if (size.width == 0) {
+      reason = "cannot be scaled to a size the converter takes";
+      return false;
+    }
+    plan = {size.width, size.height, 0, 0};
+    return true;
+  };
+}
+
+bool PrepPicture(const std::filesystem::path& file, const PrepOptions& o, DisplayImage& image, std::string& reason) {
   LinearPicture picture;
-  if (!DecodePicture(host, file, picture, reason)) return false;
-  const PictureSize size = TargetSize(picture.width, picture.height, o);
-  if (size.width == 0) {
-    reason = "cannot be scaled to a size the converter takes";
-    return false;
-  }
-  image = ChooseColours(Resample(picture, size.width, size.height), o);
+  if (!ReadPicture(file, PrepPlan(o), picture, reason)) return false;
+  image = ChooseColours(picture, o);
+  return true;
+}
+
+bool PrepPicture(std::span<const uint8_t> file, const PrepOptions& o, DisplayImage& image, std::string& reason) {
+  LinearPicture picture;
+  if (!ReadPicture(file, PrepPlan(o), picture, reason)) return false;
+  image = ChooseColours(picture, o);
   return true;
 }

@@ -4,13 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "toolbox/picture.h"
-#include "toolbox/toolbox_host.h"
 
 enum class SizeRule { Auto, Fit, Exact };
 enum class Dither { Diffusion, Atkinson, Ordered4, Ordered8, None };
@@ -61,7 +61,11 @@ LinearPicture Resample(const LinearPicture& picture, int width, int height);
 // The display colours of the picture, dithered as the options say.
 DisplayImage ChooseColours(const LinearPicture& picture, const PrepOptions& options);
 
-// Decode, resample to TargetSize, choose colours. False, with a one-line reason, when the file
-// cannot be read or the size is impossible.
-bool PrepPicture(const ToolboxHost& host, std::span<const uint8_t> file, const PrepOptions& options,
-                 DisplayImage& image, std::string& reason);
+// What prep makes of a picture: its TargetSize, or a refusal when nothing fits.
+PlanPicture PrepPlan(const PrepOptions& options);
+
+// Decode (as far as the size wanted needs), resample to TargetSize, choose colours. False, with a
+// one-line reason, when the file cannot be read or the size is impossible.
+bool PrepPicture(const std::filesystem::path& file, const PrepOptions& options, DisplayImage& image,
+                 std::string& reason);
+bool PrepPicture(std::span<const uint8_t> file, const PrepOptions& options, DisplayImage& image, std::string& reason);

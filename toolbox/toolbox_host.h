@@ -1,7 +1,7 @@
 // What the toolbox's commands need from the machine they run on. host/ fills it in (only host/
 // knows libpng, SDL, processes and terminals); a command reaches the outside world through these
 // and the C++ standard library's files, never through a library of its own choosing (the picture
-// decoders and the resampler, which work on bytes in memory, apart).
+// decoders and the resampler apart).
 #pragma once
 
 #include <cstdint>
@@ -25,12 +25,6 @@ struct ToolboxRun {
   std::string error;
 };
 
-// A decoded picture: red, green, blue and alpha bytes per pixel, top row first.
-struct ToolboxRgbaImage {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgba;
-};
-
 struct ToolboxHost {
   // `pixels` (width x height colour indexes, row by row) as the bytes of an 8-bit indexed PNG
   // file with a palette of `paletteSize` entries. False, with the reason, when it cannot.
@@ -44,7 +38,4 @@ struct ToolboxHost {
   std::string converterPath;
   // Whether standard error is a terminal (progress is shown only there).
   bool errIsTerminal = false;
-  // Decodes a Windows or OS/2 bitmap file of any kind the host's library reads (RLE among them).
-  // False, with the library's reason, when it cannot.
-  std::function<bool(std::span<const uint8_t> file, ToolboxRgbaImage& image, std::string& error)> decodeBmp;
 };

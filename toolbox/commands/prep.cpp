@@ -11,12 +11,9 @@
 
 namespace {
 
-// Far more than a picture of the largest size read (kLargestPicturePixels) takes in any format.
-constexpr uint64_t kLargestPictureFile = uint64_t(1) << 30;
-
 const std::string kUsageText = std::string(
     "usage: qvl prep IN OUT.BMP [options]\n\n"
-    "Turns a PNG, JPEG, GIF (first frame), BMP or netpbm (PNM, PAM) picture into the 16-colour\n"
+    "Turns a " + PictureFormatList() + " picture into the 16-colour\n"
     "bitmap the converter takes. A picture that fits the converter (at most 639 columns, 259 rows\n"
     "and a 65,535-byte image array) keeps its pixels; a larger one is scaled down to the largest\n"
     "size that fits. Each pixel gets the nearest display colour by perceptual distance (OKLab),\n"
@@ -71,10 +68,8 @@ int RunPrepCommand(const QvlCall& call) {
   const OutputRules rules{".BMP", "a bitmap", force};
   if (std::string refusal = OutputRefusal(out, rules); !refusal.empty()) return FileFailed(call, out, refusal);
   std::string reason;
-  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(in, reason, kLargestPictureFile);
-  if (!bytes) return FileFailed(call, in, reason);
   DisplayImage image;
-  if (!PrepPicture(call.host, *bytes, options, image, reason)) return FileFailed(call, in, reason);
+  if (!PrepPicture(in, options, image, reason)) return FileFailed(call, in, reason);
   const std::vector<uint8_t> bitmap = EncodeBmp4(image.width, image.height, image.colours);
   if (!SaveOutput(out, bitmap, rules, reason)) return FileFailed(call, out, reason);
   return kQvlOk;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <string>
@@ -24,6 +25,8 @@ constexpr uint64_t kLargestStrip = 32767;
 // NAME9.QVL must still be a DOS name.
 constexpr size_t kLongestScreenName = 7;
 constexpr uint16_t kDisplaySegment = 0xA000;
+// The headers and colour table of a converter bitmap: its pixels start here.
+constexpr uint64_t kConverterHeaderBytes = 118;
 
 // qvl prep's options as its help lists them, but for --transparent, which qvl sprite and qvl sheet
 // give a meaning of their own.
@@ -120,42 +123,69 @@ struct SourcePicture {
 
 enum class Sizing { Converter, OwnSize };
 
+// What a command keeps of a picture of its final size: the top-left keepWidth x keepHeight of
+// plan (all of it when left 0), or a refusal, decided before any pixel is decoded.
+using KeepPart = std::function<bool(PicturePlan& plan, std::string& reason)>;
+
+// A file that is a 16-colour bitmap as the converter takes it: its display colours. The header
+// says how large the file is before it is read.
+std::optional<bool> ReadIfConverterBitmap(const std::string& file, IndexedImage& image, std::string& reason) {
+  const std::optional<std::vector<uint8_t>> start = ReadFileStart(file, kConverterHeaderBytes, reason);
+  if (!start) return std::nullopt;
+  if (!IsConverterBitmap(*start)) return false;
+  const uint64_t width = uint32_t((*start)[18] | (*start)[19] << 8 | (*start)[20] << 16 | (*start)[21] << 24);
+  const uint64_t height = uint32_t((*start)[22] | (*start)[23] << 8 | (*start)[24] << 16 | (*start)[25] << 24);
+  if (width * height > uint64_t(kLargestPicturePixels)) {
+    reason = "is a BMP that cannot be read: it declares " + std::to_string(width) + " x " + std::to_string(height) +
+             " pixels, more than the " + std::to_string(kLargestPicturePixels) + " read";
+    return std::nullopt;
+  }
+  const std::optional<std::vector<uint8_t>> bytes =
+      ReadWholeFile(file, reason, kConverterHeaderBytes + (width + 7) / 8 * 4 * height + (uint64_t(1) << 20));
+  if (!bytes || !ReadConverterBitmap(*bytes, image, reason)) return std::nullopt;
+  return true;
+}
+
 // A 16-colour bitmap as the converter shows it, with colour `transparentColour` (0 when -1)
 // transparent; any other picture prepared, transparent where its alpha is below one half or,
 // with a colour given, where it was prepared to that colour.
-bool ReadSource(const QvlCall& call, const std::string& file, const PrepOptions& options, int transparentColour,
-                Sizing sizing, SourcePicture& source, std::string& reason) {
-  const std::optional<std::vector<uint8_t>> read = ReadWholeFile(file, reason);
-  if (!read) return false;
-  const std::vector<uint8_t>& bytes = *read;
-  if (IsConverterBitmap(bytes)) {
-    if (!ReadConverterBitmap(bytes, source.image, reason)) return false;
+bool ReadSource(const std::string& file, const PrepOptions& options, int transparentColour, Sizing sizing,
+                const KeepPart& keep, SourcePicture& source, std::string& reason) {
+  const std::optional<bool> converterBitmap = ReadIfConverterBitmap(file, source.image, reason);
+  if (!converterBitmap) return false;
+  if (*converterBitmap) {
+    PicturePlan whole{int(source.image.width), int(source.image.height), 0, 0};
+    if (keep && !keep(whole, reason)) return false;
+    if (whole.keepWidth || whole.keepHeight) source.image = Crop(source.image, 0, 0, uint32_t(whole.keepWidth), uint32_t(whole.keepHeight));
     source.transparent = PixelsOfColour(source.image, uint8_t(std::max(transparentColour, 0)));
     return true;
   }
-  LinearPicture picture;
-  if (!DecodePicture(call.host, bytes, picture, reason)) return false;
-  PictureSize size{picture.width, picture.height};
-  if (sizing == Sizing::Converter) {
-    size = TargetSize(picture.width, picture.height, options);
-    if (size.width == 0 || size.height == 0) {
-      reason = "no size of this picture fits the converter under the options given";
+  const PlanPicture plan = [&](int width, int height, PicturePlan& p, std::string& why) {
+    PictureSize size{width, height};
+    if (sizing == Sizing::Converter) {
+      size = TargetSize(width, height, options);
+      if (size.width == 0 || size.height == 0) {
+        why = "no size of this picture fits the converter under the options given";
+        return false;
+      }
+    } else if (options.size == SizeRule::Exact) {
+      size = {options.width, options.height};
+    } else if (options.size == SizeRule::Fit) {
+      size = FitInBox(width, height, options.width, options.height, options.screen);
+    }
+    if (size.width > int(kGetPutLargestSide) || size.height > int(kGetPutLargestSide)) {
+      why = "a picture of " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+            " pixels is larger than an image array can hold";
       return false;
     }
-  } else if (options.size == SizeRule::Exact) {
-    size = {options.width, options.height};
-  } else if (options.size == SizeRule::Fit) {
-    size = FitInBox(picture.width, picture.height, options.width, options.height, options.screen);
-  }
-  if (size.width > int(kGetPutLargestSide) || size.height > int(kGetPutLargestSide)) {
-    reason = "a picture of " + std::to_string(size.width) + " x " + std::to_string(size.height) +
-             " pixels is larger than an image array can hold";
-    return false;
-  }
+    p = {size.width, size.height, 0, 0};
+    return !keep || keep(p, why);
+  };
+  LinearPicture sized;
+  if (!ReadPicture(file, plan, sized, reason)) return false;
   // The pixels that stay are given their own colours, not the colours they would show over black
   // (a sprite is drawn over any background); the transparent ones count as black, so that they
   // carry no error of their own to their neighbours.
-  LinearPicture sized = Resample(picture, size.width, size.height);
   const size_t pixels = size_t(sized.width) * size_t(sized.height);
   source.transparent.assign(pixels, 0);
   for (size_t i = 0; i < pixels; ++i) {
@@ -272,7 +302,7 @@ int RunSpriteCommand(const QvlCall& given) {
     return FileFailed(call, kName, refused->first, refused->second);
   SourcePicture source;
   std::string reason;
-  if (!ReadSource(call, files[0], options.prep, options.transparent, Sizing::Converter, source, reason))
+  if (!ReadSource(files[0], options.prep, options.transparent, Sizing::Converter, nullptr, source, reason))
     return FileFailed(call, kName, files[0], reason);
   const Sprite sprite = MakeSprite(source.image, source.transparent);
   const std::vector<uint8_t> picture = EncodeGetPutArray(sprite.picture);
@@ -326,24 +356,31 @@ int RunSheetCommand(const QvlCall& given) {
   if (const auto refused = OutputsRefused({files[1], maskFile}, force))
     return FileFailed(call, kName, refused->first, refused->second);
 
+  // How many tiles there are is known from the picture's size, before a pixel is decoded; only
+  // the rows and columns of the tiles taken are prepared.
+  uint64_t taken = 0, elements = GetPutArrayElements(tileWidth, tileHeight), bytes = 0;
+  const KeepPart tilesTaken = [&](PicturePlan& plan, std::string& why) {
+    const uint64_t across = uint64_t(plan.width) / tileWidth, whole = across * (uint64_t(plan.height) / tileHeight);
+    taken = count ? std::min<uint64_t>(count, whole) : whole;
+    if (taken == 0) {
+      why = "its " + std::to_string(plan.width) + " x " + std::to_string(plan.height) + " pixels hold no whole tile of " +
+            std::to_string(tileWidth) + " x " + std::to_string(tileHeight);
+      return false;
+    }
+    bytes = 2 * elements * taken;
+    if (bytes > kMemoryImageLargestLength) {
+      why = std::to_string(taken) + " tiles of " + std::to_string(2 * elements) + " bytes take " +
+            std::to_string(bytes) + ", one file holds at most 65,535 (give fewer with --count)";
+      return false;
+    }
+    plan.keepWidth = int(across * tileWidth);
+    plan.keepHeight = int((taken + across - 1) / across * tileHeight);
+    return true;
+  };
   SourcePicture source;
   std::string reason;
-  if (!ReadSource(call, files[0], options.prep, options.transparent, Sizing::OwnSize, source, reason))
+  if (!ReadSource(files[0], options.prep, options.transparent, Sizing::OwnSize, tilesTaken, source, reason))
     return FileFailed(call, kName, files[0], reason);
-  // The size is known before a tile is cut: a picture of many tiny tiles cannot take the memory.
-  const uint64_t whole = uint64_t(source.image.width / tileWidth) * (source.image.height / tileHeight);
-  const uint64_t taken = count ? std::min<uint64_t>(count, whole) : whole;
-  if (taken == 0)
-    return FileFailed(call, kName, files[0],
-                      "its " + std::to_string(source.image.width) + " x " + std::to_string(source.image.height) +
-                          " pixels hold no whole tile of " + std::to_string(tileWidth) + " x " +
-                          std::to_string(tileHeight));
-  const uint64_t elements = GetPutArrayElements(tileWidth, tileHeight);
-  const uint64_t bytes = 2 * elements * taken;
-  if (bytes > kMemoryImageLargestLength)
-    return FileFailed(call, kName, files[0],
-                      std::to_string(taken) + " tiles of " + std::to_string(2 * elements) + " bytes take " +
-                          std::to_string(bytes) + ", one file holds at most 65,535 (give fewer with --count)");
   const std::vector<IndexedImage> tiles = CutTiles(source.image, tileWidth, tileHeight, uint32_t(taken));
   if (!WriteImageArray(files[1], EncodeSheet(tiles), force, reason))
     return FileFailed(call, kName, files[1], reason);
@@ -392,27 +429,33 @@ int RunScreenCommand(const QvlCall& call) {
   const uint32_t height = options.prep.screen == 9 ? 350 : 480;
 
   std::string reason;
-  const std::optional<std::vector<uint8_t>> read = ReadWholeFile(in, reason);
-  if (!read) return FileFailed(call, kName, in, reason);
-  const std::vector<uint8_t>& bytes = *read;
   IndexedImage screen{kScreenWidth, height, std::vector<uint8_t>(size_t(kScreenWidth) * height, 0)};
   IndexedImage picture;
-  if (IsConverterBitmap(bytes) && ReadConverterBitmap(bytes, picture, reason) && picture.width == kScreenWidth &&
-      picture.height == height) {
+  const std::optional<bool> converterBitmap = ReadIfConverterBitmap(in, picture, reason);
+  if (!converterBitmap) return FileFailed(call, kName, in, reason);
+  if (*converterBitmap && picture.width == kScreenWidth && picture.height == height) {
     screen = picture;
   } else {
+    // The size is chosen, and a size larger than the screen refused, before a pixel is decoded.
+    bool tooLarge = false;
+    const PlanPicture plan = [&](int width, int tall, PicturePlan& p, std::string& why) {
+      PictureSize size = FitInBox(width, tall, int(kScreenWidth), int(height), options.prep.screen);
+      if (options.prep.size == SizeRule::Exact) size = {options.prep.width, options.prep.height};
+      if (options.prep.size == SizeRule::Fit)
+        size = FitInBox(width, tall, options.prep.width, options.prep.height, options.prep.screen);
+      if (size.width > int(kScreenWidth) || size.height > int(height)) {
+        tooLarge = true;
+        why = std::to_string(size.width) + "x" + std::to_string(size.height) + " is larger than the screen (" +
+              std::to_string(kScreenWidth) + "x" + std::to_string(height) + ")";
+        return false;
+      }
+      p = {size.width, size.height, 0, 0};
+      return true;
+    };
     LinearPicture decoded;
-    if (!DecodePicture(call.host, bytes, decoded, reason)) return FileFailed(call, kName, in, reason);
-    PictureSize size = FitInBox(decoded.width, decoded.height, int(kScreenWidth), int(height), options.prep.screen);
-    if (options.prep.size == SizeRule::Exact) size = {options.prep.width, options.prep.height};
-    if (options.prep.size == SizeRule::Fit)
-      size = FitInBox(decoded.width, decoded.height, options.prep.width, options.prep.height, options.prep.screen);
-    if (size.width > int(kScreenWidth) || size.height > int(height))
-      return BadUsage(call, kName, std::to_string(size.width) + "x" + std::to_string(size.height) +
-                                       " is larger than the screen (" + std::to_string(kScreenWidth) + "x" +
-                                       std::to_string(height) + ")");
-    const IndexedImage prepared =
-        FromDisplayImage(ChooseColours(Resample(decoded, size.width, size.height), options.prep));
+    if (!ReadPicture(in, plan, decoded, reason))
+      return tooLarge ? BadUsage(call, kName, reason) : FileFailed(call, kName, in, reason);
+    const IndexedImage prepared = FromDisplayImage(ChooseColours(decoded, options.prep));
     const uint32_t left = (kScreenWidth - prepared.width) / 2, top = (height - prepared.height) / 2;
     for (uint32_t y = 0; y < prepared.height; ++y)
       std::copy_n(prepared.pixels.begin() + ptrdiff_t(size_t(y) * prepared.width), prepared.width,

@@ -7,7 +7,6 @@
 #include <system_error>
 #include <vector>
 
-#include "host/display/bmp_decoder.h"
 #include "host/processes/child_process.h"
 #include "host/png/png_writer.h"
 #include "toolbox/commands/command.h"
@@ -32,7 +31,6 @@ int main(int argc, char** argv) {
     for (int i = 0; i < paletteSize; ++i) colours.push_back({palette[i].r, palette[i].g, palette[i].b});
     return EncodeIndexedPng(width, height, pixels, colours.data(), paletteSize, png, error);
   };
-  host.decodeBmp = DecodeBmpWithSdl;
   host.runProgram = RunChildProcess;
   host.converterPath = ConverterBesideThisProgram();
   host.errIsTerminal = isatty(STDERR_FILENO) == 1;

@@ -1,0 +1,54 @@
+// Picture decoding and preparation on any file: the first four bytes choose prep's options (the
+// dithering, where the error is carried, the screen, the size rule and its size, the colours,
+// a transparent colour), the rest is the picture. Whatever the file, prep either makes a picture
+// the converter takes, in the colours allowed, or refuses it in one line; a crop of the picture
+// at its own size is its first rows and columns.
+#include <algorithm>
+#include <string>
+
+#include "fuzz/fuzz_target.h"
+#include "toolbox/picture.h"
+#include "toolbox/prep.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 4) return 0;
+  PrepOptions o;
+  o.dither = Dither(data[0] % 5);
+  o.errorSpace = data[0] & 8 ? ErrorSpace::Oklab : ErrorSpace::Linear;
+  o.screen = data[0] & 16 ? 9 : 12;
+  o.size = SizeRule(data[1] % 3);
+  o.width = 1 + (data[2] & 63), o.height = 1 + (data[2] >> 6) * 20 + (data[1] >> 4);
+  o.colours = uint16_t(data[3] * 0x0101 | 1 << (data[3] & 15));
+  o.transparent = data[0] & 32 ? (data[0] >> 6) * 5 : -1;
+  if (o.transparent >= 0 && (o.colours & ~(1u << o.transparent)) == 0) o.transparent = -1;
+  const std::span<const uint8_t> file(data + 4, size - 4);
+
+  DisplayImage image;
+  std::string reason;
+  if (PrepPicture(file, o, image, reason)) {
+    FUZZ_CHECK(FitsConverter(image.width, image.height));
+    FUZZ_CHECK(image.colours.size() == size_t(image.width) * size_t(image.height));
+    if (o.size == SizeRule::Exact) FUZZ_CHECK(image.width == o.width && image.height == o.height);
+    for (uint8_t c : image.colours) FUZZ_CHECK(c == o.transparent || (c < 16 && (o.colours >> c & 1)));
+  } else {
+    FUZZ_CHECK(!reason.empty() && reason.find('\n') == std::string::npos);
+  }
+
+  LinearPicture whole, corner;
+  std::string whyWhole, whyCorner;
+  const bool decoded = DecodePicture(file, whole, whyWhole);
+  const PlanPicture cornerOnly = [](int width, int height, PicturePlan& plan, std::string&) {
+    plan = {width, height, std::min(width, 7), std::min(height, 5)};
+    return true;
+  };
+  const bool cropped = ReadPicture(file, cornerOnly, corner, whyCorner);
+  if (decoded) {
+    FUZZ_CHECK(whole.width >= 1 && whole.height >= 1 && whole.width * int64_t(whole.height) <= kLargestPicturePixels);
+    FUZZ_CHECK(whole.rgba.size() == size_t(whole.width) * size_t(whole.height) * 4);
+    // The rows after the corner may be damaged, so only a whole picture's corner is compared.
+    FUZZ_CHECK(cropped);
+    for (int y = 0; y < corner.height; ++y)
+      FUZZ_CHECK(std::equal(corner.At(0, y), corner.At(0, y) + corner.width * 4, whole.At(0, y)));
+  }
+  return 0;
+}
