@@ -4,6 +4,7 @@
 #include <setjmp.h>
 
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -52,8 +53,9 @@ bool Read(PictureFile& file, PictureRows& rows, NetpbmRead& read) {
     return false;
   }
   // Only the fields up to the tuple type: with more, the library keeps the header's comments,
-  // and a header that ends in error leaks them.
-  pnm_readpaminit(file.stream, &read.header, PAM_STRUCT_SIZE(tuple_type));
+  // and a header that ends in error leaks them. (The library's PAM_STRUCT_SIZE reaches the field
+  // through a null pointer.)
+  pnm_readpaminit(file.stream, &read.header, int(offsetof(struct pam, tuple_type) + sizeof read.header.tuple_type));
   const struct pam& h = read.header;
   const long headerBytes = std::ftell(file.stream);
   if (h.depth < 1 || h.depth > 16 || h.maxval < 1) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 
@@ -54,11 +55,32 @@ struct Lab {
   float l, a, b;
 };
 
+// The cube root, in line: the C library's cbrtf, step for step (its split into mantissa and
+// exponent, its quadratic first guess and one Halley step in double), so that every colour is
+// chosen as before, at a fraction of the cost of the call. It equals std::cbrt on every float of
+// magnitude up to 4 (checked over all of them); zeros, subnormals, infinities and NaN take the call.
+float Cbrt(float x) {
+  const uint32_t bits = std::bit_cast<uint32_t>(x);
+  const uint32_t exponent = bits >> 23 & 0xFF;
+  if (exponent == 0 || exponent == 0xFF) return std::cbrt(x);
+  static constexpr double kCubeRootOfTwo = 1.2599210498948731648, kCubeRootOfFour = 1.5874010519681994748;
+  static constexpr double kFactor[5] = {1 / kCubeRootOfFour, 1 / kCubeRootOfTwo, 1.0, kCubeRootOfTwo,
+                                        kCubeRootOfFour};
+  // |x| = mantissa * 2^e, mantissa in [0.5, 1).
+  const int e = int(exponent) - 126;
+  const float mantissa = std::bit_cast<float>((bits & 0x007FFFFFu) | 0x3F000000u);
+  const float u = float(0.492659620528969547 + (0.697570460207922770 - 0.191502161678719066 * mantissa) * mantissa);
+  const float u3 = u * u * u;
+  const float root = float(u * (u3 + 2.0 * mantissa) / (2.0 * u3 + mantissa) * kFactor[2 + e % 3]);
+  const float scale = std::bit_cast<float>(uint32_t(127 + e / 3) << 23);
+  return (bits >> 31 ? -root : root) * scale;
+}
+
 Lab OklabOf(const float* rgb) {
   const float r = rgb[0], g = rgb[1], b = rgb[2];
-  const float l = std::cbrt(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b);
-  const float m = std::cbrt(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b);
-  const float s = std::cbrt(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b);
+  const float l = Cbrt(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b);
+  const float m = Cbrt(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b);
+  const float s = Cbrt(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b);
   return {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
           1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
           0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
