@@ -1,6 +1,8 @@
 // The prep pipeline's own steps on a 320x200 picture (a smooth field of every hue with fine
-// detail, like a photograph's): resampling from 640x400, and each dithering method. Whole
-// commands against ImageMagick and netpbm: bench/prep-quality.
+// detail, like a photograph's): resampling from 640x400, and each dithering method; and the
+// resampling of ever larger pictures to the converter's size, whose time should grow with the
+// pixel count and no faster. Whole commands against ImageMagick, netpbm and ffmpeg:
+// bench/prep-quality, bench/prep-vs-tools.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,6 +32,15 @@ void ResampleTo320x200(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 320 * 200);
 }
 BENCHMARK(ResampleTo320x200);
+
+void ResampleToConverterSize(benchmark::State& state) {
+  const int w = int(state.range(0)), h = w * 3 / 4;
+  const LinearPicture big = Field(w, h);
+  const PictureSize size = TargetSize(w, h, PrepOptions{});
+  for (auto _ : state) benchmark::DoNotOptimize(Resample(big, size.width, size.height).rgba.data());
+  state.SetItemsProcessed(state.iterations() * int64_t(w) * h);
+}
+BENCHMARK(ResampleToConverterSize)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 void Dither320x200(benchmark::State& state) {
   const LinearPicture picture = Field(320, 200);
