@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "formats/palette.h"
+#include "host/png/png_writer.h"
 #include "tests/test_support.h"
 
 namespace ts = test_support;
@@ -451,6 +452,36 @@ TEST(PrepFiles, HostileAndDamagedFilesAreRefusedInOneLineThatNamesTheFormat) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / "PIC.BMP"));
   }
+}
+
+// A photo of 48 megapixels is read (not refused for its size), and qvl screen and qvl sheet read a
+// picture of more than 1 MiB as qvl prep does.
+TEST(PrepFiles, LargePicturesAreReadByEveryCommand) {
+  ts::ScratchDir dir("e2e-prep-large");
+  std::vector<PngColour> palette;
+  for (const PaletteColour& c : kDefaultPalette) palette.push_back({c.r, c.g, c.b});
+  const auto write = [&](const std::string& name, int w, int h) {
+    const std::vector<uint8_t> pixels = Pattern(w, h, 5);
+    std::string error;
+    EXPECT_TRUE(WriteIndexedPng(dir / name, w, h, pixels.data(), palette.data(), 16, error)) << error;
+  };
+  write("photo.png", 8000, 6000);
+  const ts::RunResult big = Prep({"photo.png", "PIC.BMP"}, dir.path);
+  ExpectNoCrash(big);
+  ASSERT_EQ(big.exitCode, 0) << ts::Describe(big);
+  const ts::DecodedBitmap d = ReadPrepped(dir / "PIC.BMP");
+  EXPECT_EQ(d.width, 345);
+  EXPECT_EQ(d.height, 259);
+
+  write("more.png", 2048, 2048);
+  ASSERT_GT(fs::file_size(dir / "more.png"), uint64_t(1) << 20);
+  const ts::RunResult screen = ts::RunCommand(QVL_BINARY, {"screen", "more.png", "SCR"}, dir.path);
+  EXPECT_EQ(screen.exitCode, 0) << ts::Describe(screen);
+  EXPECT_TRUE(fs::exists(dir / "SCR1.QVL"));
+  const ts::RunResult sheet =
+      ts::RunCommand(QVL_BINARY, {"sheet", "more.png", "TILES.QVL", "--tile", "64x64", "--count", "4"}, dir.path);
+  EXPECT_EQ(sheet.exitCode, 0) << ts::Describe(sheet);
+  EXPECT_NE(sheet.out.find("4 tiles of 64 x 64"), std::string::npos) << sheet.out;
 }
 
 TEST(PrepUsage, BadUsageIsExitTwoWithTheReason) {
