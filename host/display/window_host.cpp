@@ -270,7 +270,8 @@ bool WindowHost::HandleEvent(const SDL_Event& event, WaitKind kind) {
         default:
           break;
       }
-      if (ctrl && (k.sym == SDLK_PAUSE || k.sym == SDLK_CANCEL || k.scancode == SDL_SCANCODE_PAUSE || k.sym == SDLK_c)) {
+      if (ctrl &&
+          (k.sym == SDLK_PAUSE || k.sym == SDLK_CANCEL || k.scancode == SDL_SCANCODE_PAUSE || k.sym == SDLK_c)) {
         lastDownWasCombination = true;
         KeyboardEvent({KeyKind::CtrlBreak, 0, 0});
         return true;
@@ -295,7 +296,8 @@ bool WindowHost::HandleEvent(const SDL_Event& event, WaitKind kind) {
           } else if (IsKeypadDigit(k.scancode) && (k.mod & KMOD_NUM)) {
             pendingScanCode = scan;
             return false;
-          } else if (scan == 0x37 || scan == 0x4A || scan == 0x4E || (scan == 0x35 && k.scancode == SDL_SCANCODE_KP_DIVIDE)) {
+          } else if (scan == 0x37 || scan == 0x4A || scan == 0x4E ||
+                     (scan == 0x35 && k.scancode == SDL_SCANCODE_KP_DIVIDE)) {
             pendingScanCode = scan;  // the keypad's operators type their character
             return false;
           } else {

@@ -54,7 +54,8 @@ std::string AdapterNames() {
 
 // `why` may quote the command line: it is written as harmless terminal text.
 int Refuse(const std::string& why) {
-  std::fprintf(stderr, "quorvel: %s\n\n%s", TerminalText(why).c_str(), UsageText(AdapterNames(), KeyNamesText()).c_str());
+  std::fprintf(stderr, "quorvel: %s\n\n%s", TerminalText(why).c_str(),
+               UsageText(AdapterNames(), KeyNamesText()).c_str());
   return kBadOptionsExitCode;
 }
 
