@@ -42,11 +42,12 @@ uint8_t ByteAt(const Block& block, int32_t index) {
 // pixel, a read that loads the latches and a write, then the registers back as they were.
 // The bytes past the block read as 0 (ByteAt).
 void DrawRow(const Block& block, int32_t byteIndex, int left, int right, int y) {
+  const uint16_t lineBytes = CurrentMode().bytesPerLine;
   for (int px = left; px <= right; px += 2, ++byteIndex) {
     const uint8_t b = ByteAt(block, byteIndex);
-    PlotPixel(int16_t(px), int16_t(y), ColourRemap[b >> 4]);
+    PlotPixel(int16_t(px), int16_t(y), ColourRemap[b >> 4], lineBytes);
     if (px + 1 > right) return;
-    PlotPixel(int16_t(px + 1), int16_t(y), ColourRemap[b & 0x0F]);
+    PlotPixel(int16_t(px + 1), int16_t(y), ColourRemap[b & 0x0F], lineBytes);
   }
 }
 

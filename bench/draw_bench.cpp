@@ -15,8 +15,9 @@ namespace {
 void PlotPixelPerCall(benchmark::State& state) {
   ResetAdapter(AdapterFamily::Vga);
   int16_t x = 0, y = 0, colour = 0;
+  const uint16_t lineBytes = CurrentMode().bytesPerLine;
   for (auto _ : state) {
-    PlotPixel(x, y, colour);
+    PlotPixel(x, y, colour, lineBytes);
     if (++x == 640) {
       x = 0;
       if (++y == 480) y = 0;

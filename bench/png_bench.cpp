@@ -41,7 +41,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Screen {
-  int height = 0;
+  int width = 0, height = 0;
   std::vector<uint8_t> pixels;
   PngColour palette[16];
 };
@@ -54,8 +54,8 @@ struct CapturingHost : HeadlessHost {
     auto shown = std::make_unique<ShownScreen>();
     ReadShownScreen(*shown);
     Screen s;
-    s.height = shown->height;
-    s.pixels.assign(shown->pixels, shown->pixels + kScreenWidth * shown->height);
+    s.width = shown->width, s.height = shown->height;
+    s.pixels.assign(shown->pixels, shown->pixels + shown->width * shown->height);
     for (int n = 0; n < 16; ++n) s.palette[n] = {shown->rgb[n][0], shown->rgb[n][1], shown->rgb[n][2]};
     screens.push_back(std::move(s));
   }
@@ -156,7 +156,7 @@ void WithLibpng(benchmark::State& state) {
   for (auto _ : state) {
     for (size_t i = 0; i < screens.size(); ++i) {
       const Screen& s = screens[i];
-      if (!WriteIndexedPng(FileName(i), kScreenWidth, s.height, s.pixels.data(), s.palette, 16, error, how))
+      if (!WriteIndexedPng(FileName(i), s.width, s.height, s.pixels.data(), s.palette, 16, error, how))
         state.SkipWithError(error.c_str());
     }
   }
@@ -197,7 +197,7 @@ void WithLibspng(benchmark::State& state) {
       spng_set_option(ctx, SPNG_IMG_COMPRESSION_STRATEGY, state.range(1) ? 3 /* Z_RLE */ : 0);
       spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE);
       spng_ihdr ihdr{};
-      ihdr.width = uint32_t(kScreenWidth), ihdr.height = uint32_t(s.height);
+      ihdr.width = uint32_t(s.width), ihdr.height = uint32_t(s.height);
       ihdr.bit_depth = uint8_t(depth), ihdr.color_type = SPNG_COLOR_TYPE_INDEXED;
       spng_set_ihdr(ctx, &ihdr);
       spng_plte plte{};
@@ -239,7 +239,7 @@ void WithLibdeflate(benchmark::State& state) {
     for (size_t i = 0; i < screens.size(); ++i) {
       const Screen& s = screens[i];
       const std::vector<uint8_t> data = depth == 4 ? Packed(s) : s.pixels;
-      const size_t rowBytes = size_t(depth == 4 ? kScreenWidth / 2 : kScreenWidth);
+      const size_t rowBytes = size_t(depth == 4 ? s.width / 2 : s.width);
       std::vector<uint8_t> raw;
       raw.reserve((rowBytes + 1) * size_t(s.height));
       for (int y = 0; y < s.height; ++y) {
@@ -249,7 +249,7 @@ void WithLibdeflate(benchmark::State& state) {
       std::vector<uint8_t> z(libdeflate_zlib_compress_bound(compressor, raw.size()));
       z.resize(libdeflate_zlib_compress(compressor, raw.data(), raw.size(), z.data(), z.size()));
       std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
-      const uint8_t ihdr[13] = {0, 0, uint8_t(kScreenWidth >> 8), uint8_t(kScreenWidth), 0, 0,
+      const uint8_t ihdr[13] = {0, 0, uint8_t(s.width >> 8), uint8_t(s.width), 0, 0,
                                 uint8_t(s.height >> 8), uint8_t(s.height), uint8_t(depth), 3, 0, 0, 0};
       PutChunk(png, "IHDR", ihdr, sizeof ihdr);
       PutChunk(png, "PLTE", &s.palette[0].r, 48);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "services/pc/adapter.h"
+#include "services/pc/video_bios.h"
 
 namespace {
 
@@ -152,13 +153,14 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
   const bool yMajor = absDx < absDy;
   const int32_t major = yMajor ? absDy : absDx, minor = yMajor ? absDx : absDy;
   Trace t;
-  t.offset = uint16_t(uint16_t(y1) * uint16_t(kBytesPerScanLine) + (uint16_t(x) >> 3));
+  const uint16_t scanLine = CurrentMode().bytesPerLine;
+  t.offset = uint16_t(uint16_t(y1) * scanLine + (uint16_t(x) >> 3));
   t.mask = uint8_t(0x80 >> (x & 7));
   t.count = major + 1;
   t.error = 2 * minor - major;
   t.straight = 2 * minor;
   t.diagonal = 2 * minor - 2 * major;
-  t.lineStep = (code & 1) ? kBytesPerScanLine : int16_t(-kBytesPerScanLine);
+  t.lineStep = (code & 1) ? int16_t(scanLine) : int16_t(-scanLine);
 
   OutPortByte(kGcIndexPort, kGcBitMask);  // from here on each bit mask is one data-port byte
   kTraceRoutines[(code + 1) / 2 - 1](t);

@@ -18,7 +18,7 @@ enum class Cells { Opaque, Clear };
 uint16_t FontHeight() { return PeekWord(kBiosDataSegment, kBiosFontHeight); }
 
 template <Cells kCells>
-void DrawCharacter(uint16_t cell, uint8_t code, uint8_t foreground, uint8_t background) {
+void DrawCharacter(uint16_t cell, uint16_t scanLine, uint8_t code, uint8_t foreground, uint8_t background) {
   const uint16_t height = FontHeight();
   const uint16_t fontOffset = PeekWord(kVectorSegment, kGraphicsFontVector);
   const uint16_t fontSegment = PeekWord(kVectorSegment, kGraphicsFontVector + 2);
@@ -27,7 +27,7 @@ void DrawCharacter(uint16_t cell, uint8_t code, uint8_t foreground, uint8_t back
   SetGraphicsRegister(kGcMode, kModeWrite2);
   SetSequencerRegister(kSeqMapMask, kAllPlanes);
   uint16_t offset = cell;
-  for (uint16_t line = 0; line < height; ++line, offset = uint16_t(offset + kBytesPerScanLine)) {
+  for (uint16_t line = 0; line < height; ++line, offset = uint16_t(offset + scanLine)) {
     const uint8_t bits = PeekByte(fontSegment, uint16_t(glyph + line));
     if constexpr (kCells == Cells::Opaque) {
       SetGraphicsRegister(kGcBitMask, kAllBits);
@@ -40,29 +40,33 @@ void DrawCharacter(uint16_t cell, uint8_t code, uint8_t foreground, uint8_t back
   }
 }
 
-// A row below 1 draws nothing. A column below 1 starts at column 1; a column past 80 carries
-// on over the following rows as a string reaching past column 80 does (column 81 is column 1
+// A row below 1 draws nothing. A column below 1 starts at column 1; a column past the last (80)
+// carries on over the following rows as a string reaching past it does (column 81 is column 1
 // of the next row).
 template <Cells kCells>
 void DrawText(int16_t row, int16_t column, std::string_view text, uint8_t foreground,
               uint8_t background) {
   if (row >= 1 && !text.empty()) {
+    const VideoMode& mode = CurrentMode();
+    const int32_t columns = mode.columns;
+    const uint16_t scanLine = mode.bytesPerLine;
     int32_t firstRow = row, firstColumn = std::max<int32_t>(column, 1);
-    firstRow += (firstColumn - 1) / kTextColumns;
-    firstColumn = (firstColumn - 1) % kTextColumns + 1;
-    uint16_t offset = uint16_t(uint32_t(firstRow - 1) * kTextColumns * FontHeight() + (firstColumn - 1));
+    firstRow += (firstColumn - 1) / columns;
+    firstColumn = (firstColumn - 1) % columns + 1;
+    uint16_t offset = uint16_t(uint32_t(firstRow - 1) * uint32_t(scanLine) * FontHeight() + uint32_t(firstColumn - 1));
 
     size_t next = 0;
-    size_t onRow = std::min<size_t>(text.size(), size_t(kTextColumns - (firstColumn - 1)));
+    size_t onRow = std::min<size_t>(text.size(), size_t(columns - (firstColumn - 1)));
     for (;;) {
       for (const size_t end = next + onRow; next < end; ++next) {
-        DrawCharacter<kCells>(offset, uint8_t(text[next]), foreground, background);
+        DrawCharacter<kCells>(offset, scanLine, uint8_t(text[next]), foreground, background);
         offset = uint16_t(offset + 1);
       }
       if (next == text.size()) break;
-      // The row ended at column 80: column 1 of the next text row is height - 1 scan lines on.
-      offset = uint16_t(offset + kBytesPerScanLine * (FontHeight() - 1));
-      onRow = std::min<size_t>(text.size() - next, size_t(kTextColumns));
+      // The row ended at its last column: column 1 of the next text row is a font height of
+      // scan lines on from the row's start.
+      offset = uint16_t(offset + scanLine * FontHeight() - columns);
+      onRow = std::min<size_t>(text.size() - next, size_t(columns));
     }
   }
   SetGraphicsRegister(kGcBitMask, kAllBits);

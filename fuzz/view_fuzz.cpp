@@ -7,6 +7,7 @@
 #include "fuzz/fuzz_target.h"
 #include "host/terminal/key_script.h"
 #include "services/pc/adapter.h"
+#include "services/pc/video_bios.h"
 
 namespace {
 

@@ -48,10 +48,10 @@ class AppFixture : public ::testing::Test {
   void Start(const char* machine) {
     PowerOnWithDrive(machine);
     const MachineProfile& m = CurrentMachine();
-    if (m.shows640x480) {
+    if (FindMode(m, kMode640x480)) {
       gState.DisplayKind = kDisplayVga;
       ASSERT_EQ(SetDisplayMode(kMode640x480), ErrorCode::None);
-    } else if (m.shows640x350) {
+    } else if (FindMode(m, kMode640x350)) {
       gState.DisplayKind = kDisplayEga;
       ASSERT_EQ(SetDisplayMode(kMode640x350), ErrorCode::None);
     }

@@ -40,7 +40,7 @@ TEST_F(PlotPixelTest, ChangesExactlyOneBitOfOneByte) {
     // Distinct bytes in every plane, so a wrong plane, bit or byte shows.
     for (uint32_t i = 0; i < 65536; ++i) gAdapter.cell[i] = i * 0x9E3779B1u;
     std::vector<uint32_t> before(gAdapter.cell, gAdapter.cell + 65536);
-    PlotPixel(c.x, c.y, c.colour);
+    PlotPixel(c.x, c.y, c.colour, CurrentMode().bytesPerLine);
 
     const uint32_t bits = Replicate(c.bit);
     for (uint32_t i = 0; i < 65536; ++i) {
@@ -59,7 +59,7 @@ TEST_F(PlotPixelTest, ChangesExactlyOneBitOfOneByte) {
 TEST_F(PlotPixelTest, EveryPixelOfAByteKeepsItsNeighbours) {
   // Eight pixels of one byte in eight colours, each plotted over a different colour.
   for (int x = 0; x < 8; ++x) SetPixel(x + 16, 7, uint8_t(15 - x));
-  for (int x = 0; x < 8; ++x) PlotPixel(int16_t(x + 16), 7, int16_t(x * 2 + 1));
+  for (int x = 0; x < 8; ++x) PlotPixel(int16_t(x + 16), 7, int16_t(x * 2 + 1), CurrentMode().bytesPerLine);
   for (int x = 0; x < 8; ++x) EXPECT_EQ(PixelColour(x + 16, 7), x * 2 + 1) << "x " << x + 16;
   EXPECT_EQ(PixelColour(15, 7), 0);
   EXPECT_EQ(PixelColour(24, 7), 0);

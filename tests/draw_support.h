@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "services/pc/adapter.h"
+#include "services/pc/video_bios.h"
 
 namespace draw_test {
 

@@ -541,7 +541,7 @@ void DrawPixel(int x, int y, uint8_t colour) {
 
 // A pixel's colour put straight into the planes (no access, no latch).
 void SetPixelColour(int x, int y, uint8_t colour) {
-  const uint16_t offset = uint16_t(y * kBytesPerScanLine + x / 8);
+  const uint16_t offset = uint16_t(y * CurrentMode().bytesPerLine + x / 8);
   const uint8_t bit = uint8_t(0x80 >> (x & 7));
   for (int p = 0; p < 4; ++p) {
     const uint8_t byte = PlaneByte(p, offset);

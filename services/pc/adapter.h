@@ -61,10 +61,6 @@ constexpr uint8_t kMemoryModeOddEven = 0x02;
 // The attribute index's bit 5: the display owns the palette again (set after each palette write).
 constexpr uint8_t kAttrPaletteSource = 0x20;
 
-// The 16-colour graphics modes' display memory: 640 pixels a scan line, eight to a plane byte.
-constexpr int kScreenWidth = 640;
-constexpr int kBytesPerScanLine = kScreenWidth / 8;
-
 
 struct GraphicsController {
   uint8_t index = 0;
@@ -498,11 +494,6 @@ inline uint8_t PlaneByte(int plane, uint16_t offset) {
 inline void SetPlaneByte(int plane, uint16_t offset, uint8_t value) {
   uint32_t& c = gAdapter.cell[offset];
   c = (c & ~(0xFFu << (8 * plane))) | uint32_t(value) << (8 * plane);
-}
-// Colour number 0 to 15 held in the planes for pixel (x, y) of an 80-byte-per-line screen.
-inline uint8_t PixelColour(int x, int y) {
-  const uint32_t c = gAdapter.cell[uint16_t(y * kBytesPerScanLine + (x >> 3))] >> (7 - (x & 7));
-  return uint8_t((c & 1) | (c >> 7 & 2) | (c >> 14 & 4) | (c >> 21 & 8));
 }
 
 // The colour the display shows for a colour number: through the palette register, then the

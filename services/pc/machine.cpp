@@ -6,6 +6,12 @@
 
 namespace {
 
+// The text mode is the console on every machine; its font is the adapter's (8x14 where no VGA).
+constexpr const VideoMode* kVgaModes[] = {&kText400, &kGraphics640x350, &kGraphics640x480};
+constexpr const VideoMode* kEgaModes[] = {&kText350, &kGraphics640x350};
+constexpr const VideoMode* kVgaMonoModes[] = {&kText400};
+constexpr const VideoMode* kTextOnlyModes[] = {&kText350};
+
 constexpr MachineProfile kMachines[] = {
     {.name = "vga",
      .description = "VGA with a colour display",
@@ -13,56 +19,56 @@ constexpr MachineProfile kMachines[] = {
      .displayCombination = true, .activeDisplayCode = 0x08,
      .egaInformation = true, .egaMono = 0, .egaSwitches = 0x09,
      .crtPortLow = 0xD4, .herculesStatus = false,
-     .shows640x480 = true, .shows640x350 = true},
+     .modes = kVgaModes},
     {.name = "ega",
      .description = "EGA with a colour display, switch settings 9",
      .hasEgaVga = true, .family = AdapterFamily::Ega,
      .displayCombination = false, .activeDisplayCode = 0x00,
      .egaInformation = true, .egaMono = 0, .egaSwitches = 0x09,
      .crtPortLow = 0xD4, .herculesStatus = false,
-     .shows640x480 = false, .shows640x350 = true},
+     .modes = kEgaModes},
     {.name = "vga-mono",
      .description = "VGA with a monochrome display",
      .hasEgaVga = true, .family = AdapterFamily::Vga,
      .displayCombination = true, .activeDisplayCode = 0x07,
      .egaInformation = true, .egaMono = 1, .egaSwitches = 0x0B,
      .crtPortLow = 0xB4, .herculesStatus = false,
-     .shows640x480 = false, .shows640x350 = false},
+     .modes = kVgaMonoModes},
     {.name = "ega-mono",
      .description = "EGA with a monochrome display, switch settings 11",
      .hasEgaVga = true, .family = AdapterFamily::Ega,
      .displayCombination = false, .activeDisplayCode = 0x00,
      .egaInformation = true, .egaMono = 1, .egaSwitches = 0x0B,
      .crtPortLow = 0xB4, .herculesStatus = false,
-     .shows640x480 = false, .shows640x350 = false},
+     .modes = kTextOnlyModes},
     {.name = "cga",
      .description = "CGA with a colour display",
      .hasEgaVga = false, .family = AdapterFamily::Vga,
      .displayCombination = false, .activeDisplayCode = 0x00,
      .egaInformation = false, .egaMono = 0, .egaSwitches = 0,
      .crtPortLow = 0xD4, .herculesStatus = false,
-     .shows640x480 = false, .shows640x350 = false},
+     .modes = kTextOnlyModes},
     {.name = "mcga",
      .description = "MCGA with a colour display",
      .hasEgaVga = false, .family = AdapterFamily::Vga,
      .displayCombination = true, .activeDisplayCode = 0x0C,
      .egaInformation = false, .egaMono = 0, .egaSwitches = 0,
      .crtPortLow = 0xD4, .herculesStatus = false,
-     .shows640x480 = false, .shows640x350 = false},
+     .modes = kTextOnlyModes},
     {.name = "mda",
      .description = "IBM monochrome display adapter",
      .hasEgaVga = false, .family = AdapterFamily::Vga,
      .displayCombination = false, .activeDisplayCode = 0x00,
      .egaInformation = false, .egaMono = 0, .egaSwitches = 0,
      .crtPortLow = 0xB4, .herculesStatus = false,
-     .shows640x480 = false, .shows640x350 = false},
+     .modes = kTextOnlyModes},
     {.name = "hercules",
      .description = "Hercules monochrome graphics card",
      .hasEgaVga = false, .family = AdapterFamily::Vga,
      .displayCombination = false, .activeDisplayCode = 0x00,
      .egaInformation = false, .egaMono = 0, .egaSwitches = 0,
      .crtPortLow = 0xB4, .herculesStatus = true,
-     .shows640x480 = false, .shows640x350 = false},
+     .modes = kTextOnlyModes},
     {.name = nullptr},  // the end of the table
 };
 

@@ -1,11 +1,13 @@
 // The PCs the program can find itself on: each kind of adapter and display answers the
-// display combination and EGA information services, sets the CRT controller port and behaves
-// at port 3BAh as such a machine does, from one table.
+// display combination and EGA information services, sets the CRT controller port, behaves at
+// port 3BAh and shows the video modes such a machine does, from one table.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "services/pc/adapter.h"
+#include "services/pc/video_modes.h"
 
 struct MachineProfile {
   const char* name = nullptr;                 // the --adapter name: vga, ega, vga-mono, ...
@@ -19,9 +21,13 @@ struct MachineProfile {
   uint8_t egaSwitches = 0;                    // its CL: the switch settings
   uint8_t crtPortLow = 0;                     // byte 0040:0063h: D4h or B4h
   bool herculesStatus = false;                // bit 7 of port 3BAh toggles
-  bool shows640x480 = false;                  // mode 12h can be set and shown
-  bool shows640x350 = false;                  // mode 10h can be set and shown
+  std::span<const VideoMode* const> modes = {};  // the modes it can set and show, the text mode among them
 };
+
+// The machine's record of mode `number` (bit 7 aside); null when it cannot show the mode.
+inline const VideoMode* FindMode(const MachineProfile& machine, uint8_t number) {
+  return FindMode(machine.modes, number);
+}
 
 const MachineProfile* FindMachine(std::string_view name);
 // Every machine of the table, for --help and for tests; ends with a null name.

@@ -14,6 +14,7 @@
 #include "services/pc/platform.h"
 
 uint32_t gVideoBiosCalls = 0;
+const VideoMode* gModeSet = &kText350;
 
 namespace {
 
@@ -24,24 +25,10 @@ constexpr uint16_t kBiosPageStart = 0x004E;
 constexpr uint16_t kBiosCursorShape = 0x0060;
 constexpr uint16_t kBiosActivePage = 0x0062;
 
-struct ModeInfo {
-  uint8_t mode;
-  bool graphics;
-  int scanLines;     // graphics modes; the text mode's follow the font
-  uint8_t rows;      // text rows at the mode's own font height
-  uint16_t pageSize; // BIOS data 0040:004Ch
-};
-constexpr ModeInfo kModes[] = {
-    {kTextMode, false, 0, 25, 0x1000},
-    {kMode640x350, true, 350, 25, 0x8000},
-    {kMode640x480, true, 480, 30, 0xA000},
-};
-
-const ModeInfo* FindMode(uint8_t mode) {
-  for (const ModeInfo& m : kModes)
-    if (m.mode == mode) return &m;
-  return nullptr;
-}
+// The ROM holds the 8x14 and 8x16 fonts: a mode with another font height needs its font first.
+constexpr uint16_t RomFontOffset(int height) { return height == 16 ? kRomFont8x16Offset : kRomFont8x14Offset; }
+static_assert(std::ranges::all_of(kVideoModes,
+                                  [](const VideoMode* m) { return m->fontHeight == 14 || m->fontHeight == 16; }));
 
 bool IsVga() { return HasEgaVga() && CurrentMachine().family == AdapterFamily::Vga; }
 
@@ -104,16 +91,14 @@ void SetCursorOfPage(uint8_t page, uint8_t row, uint8_t column) {
 void SetMode(uint8_t requested, bool tellHost) {
   const uint8_t mode = requested & 0x7F;
   const bool keepMemory = (requested & 0x80) != 0;
-  const ModeInfo* info = FindMode(mode);
-  if (!info) return;
   const MachineProfile& m = CurrentMachine();
-  if (mode == kMode640x480 && !m.shows640x480) return;
-  if (mode == kMode640x350 && !m.shows640x350) return;
+  const VideoMode* info = FindMode(m, mode);
+  if (!info) return;
 
   if (tellHost) gHost->DisplayModeChanging(CurrentVideoMode(), mode);
 
   const bool vga = IsVga();
-  const uint16_t fontHeight = mode == kMode640x480 || (mode == kTextMode && vga) ? 16 : 14;
+  const uint16_t fontHeight = info->fontHeight;
 
   if (m.hasEgaVga) {
     // Sequencer and Graphics Controller: planar graphics at A000h, or odd/even text at B800h.
@@ -144,8 +129,9 @@ void SetMode(uint8_t requested, bool tellHost) {
     }
   }
 
+  gModeSet = info;
   PokeByte(kBiosDataSegment, kBiosVideoMode, mode);
-  PokeWord(kBiosDataSegment, kBiosColumns, kTextColumns);
+  PokeWord(kBiosDataSegment, kBiosColumns, info->columns);
   PokeWord(kBiosDataSegment, kBiosPageSize, info->pageSize);
   PokeWord(kBiosDataSegment, kBiosPageStart, 0);
   for (uint16_t page = 0; page < 8; ++page) PokeWord(kBiosDataSegment, uint16_t(kBiosCursorPage0 + 2 * page), 0);
@@ -156,7 +142,7 @@ void SetMode(uint8_t requested, bool tellHost) {
   PokeWord(kBiosDataSegment, kBiosFontHeight, fontHeight);
   PokeByte(kBiosDataSegment, kBiosEgaMisc,
            uint8_t((PeekByte(kBiosDataSegment, kBiosEgaMisc) & 0x7F) | (keepMemory ? 0x80 : 0)));
-  SetVector(kGraphicsFontVector, kVideoRomSegment, fontHeight == 16 ? kRomFont8x16Offset : kRomFont8x14Offset);
+  SetVector(kGraphicsFontVector, kVideoRomSegment, RomFontOffset(fontHeight));
   // A text mode's screen is the console: the mode set clears it as it clears display memory.
   if (tellHost && !info->graphics && !keepMemory) gHost->TextScreenClear();
 }
@@ -165,7 +151,7 @@ void SetMode(uint8_t requested, bool tellHost) {
 
 void WriteCharacters(uint8_t character, uint8_t colour, uint16_t count, uint8_t page) {
   if (!InGraphicsMode() || !HasEgaVga()) return;
-  const uint16_t h = FontHeight();
+  const uint16_t h = FontHeight(), line = CurrentMode().bytesPerLine;
   const uint16_t fontOff = PeekWord(kVectorSegment, kGraphicsFontVector);
   const uint16_t fontSeg = PeekWord(kVectorSegment, kFontVectorSegment);
   const uint16_t cursor = PeekWord(kBiosDataSegment, uint16_t(kBiosCursorPage0 + 2 * (page & 7)));
@@ -178,8 +164,8 @@ void WriteCharacters(uint8_t character, uint8_t colour, uint16_t count, uint8_t 
   SetGraphicsRegister(kGcDataRotate, exclusiveOr ? kFunctionXor : kFunctionReplace);
   const uint16_t glyph = uint16_t(fontOff + character * h);
   for (uint16_t i = 0; i < count; ++i) {
-    uint16_t offset = uint16_t(row * kBytesPerScanLine * h + column + i);
-    for (uint16_t r = 0; r < h; ++r, offset = uint16_t(offset + kBytesPerScanLine)) {
+    uint16_t offset = uint16_t(row * line * h + column + i);
+    for (uint16_t r = 0; r < h; ++r, offset = uint16_t(offset + line)) {
       ReadDisplay(offset);
       WriteDisplay(offset, PeekByte(fontSeg, uint16_t(glyph + r)));
     }
@@ -189,13 +175,14 @@ void WriteCharacters(uint8_t character, uint8_t colour, uint16_t count, uint8_t 
 
 void Scroll(uint8_t lines, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t fill) {
   if (!InGraphicsMode() || !HasEgaVga()) return;
+  const VideoMode& mode = CurrentMode();
   bottom = std::min<uint8_t>(bottom, uint8_t(TextRows() - 1));
-  right = std::min<uint8_t>(right, kBytesPerScanLine - 1);
+  right = std::min<uint8_t>(right, uint8_t(mode.columns - 1));
   if (top > bottom || left > right) return;
-  const int h = FontHeight();
+  const int h = FontHeight(), line = mode.bytesPerLine;
   const int height = bottom - top + 1, width = right - left + 1;
   if (lines == 0 || lines > height) lines = uint8_t(height);
-  auto lineOffset = [&](int textRow, int scan) { return uint16_t((textRow * h + scan) * kBytesPerScanLine + left); };
+  auto lineOffset = [&](int textRow, int scan) { return uint16_t((textRow * h + scan) * line + left); };
   // Write mode 1: each byte read loads the latches, each write stores them in all four planes.
   SetGraphicsRegister(kGcMode, kModeWrite1);
   for (int r = top; r + lines <= bottom; ++r)
@@ -223,8 +210,9 @@ void Scroll(uint8_t lines, uint8_t top, uint8_t left, uint8_t bottom, uint8_t ri
 // --- Pixels ---
 
 void WritePixel(uint16_t x, uint16_t y, uint8_t colour) {
-  if (!InGraphicsMode() || !HasEgaVga() || x >= 640) return;
-  const uint16_t offset = uint16_t(y * kBytesPerScanLine + x / 8);
+  const VideoMode& mode = CurrentMode();
+  if (!mode.graphics || !HasEgaVga() || x >= mode.width) return;
+  const uint16_t offset = uint16_t(y * mode.bytesPerLine + x / 8);
   SetGraphicsRegister(kGcSetReset, colour & 0x0F);
   SetGraphicsRegister(kGcEnableSetReset, kAllPlanes);
   SetGraphicsRegister(kGcDataRotate, (colour & 0x80) ? kFunctionXor : kFunctionReplace);
@@ -235,8 +223,9 @@ void WritePixel(uint16_t x, uint16_t y, uint8_t colour) {
 }
 
 uint8_t ReadPixel(uint16_t x, uint16_t y) {
-  if (!InGraphicsMode() || !HasEgaVga() || x >= 640) return 0;
-  const uint16_t offset = uint16_t(y * kBytesPerScanLine + x / 8);
+  const VideoMode& mode = CurrentMode();
+  if (!mode.graphics || !HasEgaVga() || x >= mode.width) return 0;
+  const uint16_t offset = uint16_t(y * mode.bytesPerLine + x / 8);
   uint8_t colour = 0;
   for (uint8_t p = 0; p < 4; ++p) {
     SetGraphicsRegister(kGcReadMapSelect, p);
@@ -396,18 +385,23 @@ void VideoBiosInt10(Registers& r) {
 
 bool HasEgaVga() { return CurrentMachine().hasEgaVga; }
 
-uint8_t CurrentVideoMode() { return PeekByte(kBiosDataSegment, kBiosVideoMode); }
-
 bool IsGraphicsMode(uint8_t mode) {
-  const ModeInfo* m = FindMode(mode & 0x7F);
+  const VideoMode* m = FindMode(CurrentMachine(), mode);
   return m && m->graphics;
 }
 
-int GraphicsModeHeight(uint8_t mode) { return IsGraphicsMode(mode) ? FindMode(mode & 0x7F)->scanLines : 0; }
+const VideoMode& LookUpMode(uint8_t number) {
+  const VideoMode* m = FindMode(CurrentMachine(), number);
+  if (!m) m = FindMode(CurrentMachine(), kTextMode);
+  return m ? *m : kText350;  // a machine of a test's own may list no mode at all
+}
 
-bool InGraphicsMode() { return IsGraphicsMode(CurrentVideoMode()); }
+bool InGraphicsMode() { return CurrentMode().graphics; }
 
-int ScreenHeight() { return InGraphicsMode() ? GraphicsModeHeight(CurrentVideoMode()) : TextRows() * FontHeight(); }
+int ScreenHeight() {
+  const VideoMode& mode = CurrentMode();
+  return mode.graphics ? mode.height : TextRows() * FontHeight();
+}
 
 int TextRows() { return PeekByte(kBiosDataSegment, kBiosRows) + 1; }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "services/pc/adapter.h"
+#include "services/pc/memory.h"
+#include "services/pc/video_modes.h"
 
 struct Registers {
   uint16_t ax = 0, bx = 0, cx = 0, dx = 0, bp = 0, es = 0;
@@ -21,12 +23,6 @@ struct Registers {
   uint8_t dl() const { return uint8_t(dx); }
   uint8_t dh() const { return uint8_t(dx >> 8); }
 };
-
-constexpr uint8_t kTextMode = 0x03;
-constexpr uint8_t kMode640x350 = 0x10;
-constexpr uint8_t kMode640x480 = 0x12;
-// Every mode has 80 text columns: in the graphics modes a glyph is one byte of a scan line.
-constexpr int kTextColumns = kBytesPerScanLine;
 
 // INT 10h: AH=00h, 02h, 03h, 06h, 09h, 0Ch, 0Dh, 0Fh, 1000h-1017h, 1121h, 1130h, 12h/BL=10h, 1A00h.
 // Unsupported functions leave the registers as they were.
@@ -43,18 +39,35 @@ bool HasEgaVga();
 // colour compare 0, replace, write mode 0, don't care 0Fh, bit mask FFh.
 void NormalRegisters();
 
-// The graphics modes of this BIOS are 10h (640x350) and 12h (640x480); bit 7 of a mode number
-// (display memory kept) is no part of the mode. The scan lines of a graphics mode, 0 for others.
+// The mode set takes the modes the machine lists (video_modes.h); bit 7 of a mode number
+// (display memory kept) is no part of the mode. A graphics mode the machine shows.
 bool IsGraphicsMode(uint8_t mode);
-int GraphicsModeHeight(uint8_t mode);
 
 // The current video mode (BIOS data 0040:0049h).
-uint8_t CurrentVideoMode();
+inline uint8_t CurrentVideoMode() { return PeekByte(kBiosDataSegment, kBiosVideoMode); }
+
+// The record the last mode set took, and the machine's record of another number (its text
+// mode for a number it does not show).
+extern const VideoMode* gModeSet;
+const VideoMode& LookUpMode(uint8_t number);
+// The current mode's record. In line: the drawing primitives take their scan line from it at
+// every call, PlotPixel at every pixel.
+[[gnu::always_inline]] inline const VideoMode& CurrentMode() {
+  const uint8_t number = CurrentVideoMode();
+  return gModeSet->number == number ? *gModeSet : LookUpMode(number);
+}
 bool InGraphicsMode();
-// Scan lines and text rows of the current mode (480 and 30 in mode 12h, 350 and 25 in mode 10h,
-// 25 text rows in the text mode).
+// Scan lines of the current mode: a graphics mode's own, the text mode's rows at its font.
 int ScreenHeight();
+// Text rows of the current mode, as the BIOS data keeps them (0040:0084h): a font load changes them.
 int TextRows();
+
+// Colour number 0 to 15 held in the planes for pixel (x, y) of the current mode's screen, for
+// the host's screen and for tests; touches no latch or counter.
+inline uint8_t PixelColour(int x, int y) {
+  const uint32_t c = gAdapter.cell[uint16_t(y * CurrentMode().bytesPerLine + (x >> 3))] >> (7 - (x & 7));
+  return uint8_t((c & 1) | (c >> 7 & 2) | (c >> 14 & 4) | (c >> 21 & 8));
+}
 
 // The BIOS text cursor of page 0, 0-based (BIOS data 0040:0050h).
 void BiosSetCursor(uint8_t row, uint8_t column);

@@ -83,14 +83,14 @@ void NewRow() {
     MoveCursor(row + 1, 1);
     return;
   }
-  if (InGraphicsMode()) BiosScrollUp(1, 0, 0, uint8_t(bottom - 1), uint8_t(kTextColumns - 1), 0);
+  if (InGraphicsMode()) BiosScrollUp(1, 0, 0, uint8_t(bottom - 1), uint8_t(CurrentMode().columns - 1), 0);
   MoveCursor(bottom, 1);
 }
 
 // One character at the cursor, then the cursor one column to the right; a cursor beyond the
 // last column first goes to the start of the next row.
 void PutCharacter(uint8_t character) {
-  if (CursorColumn() > kTextColumns) NewRow();
+  if (CursorColumn() > CurrentMode().columns) NewRow();
   if (InGraphicsMode()) BiosWriteCharacter(character, gTextColour);
   gConsole.pending += char(character);
   MoveCursor(CursorRow(), CursorColumn() + 1);
@@ -118,7 +118,7 @@ void TextScreenMove(int row, int column) {
 // the next character goes, so a cursor beyond the last column moves to the next row first.
 void ToggleMark() {
   if (!InGraphicsMode()) return;
-  if (CursorColumn() > kTextColumns) NewRow();
+  if (CursorColumn() > CurrentMode().columns) NewRow();
   BiosWriteCharacter(kCursorMark, uint8_t(gTextColour | kExclusiveOr));
 }
 
@@ -128,7 +128,7 @@ void EraseLastCharacter() {
   if (column > 1) {
     MoveCursor(row, column - 1);
   } else if (row > 1) {
-    MoveCursor(row - 1, kTextColumns);
+    MoveCursor(row - 1, CurrentMode().columns);
   }
   if (InGraphicsMode()) {
     BiosWriteCharacter(' ', gTextColour);
@@ -240,7 +240,8 @@ std::string CommandTail() {
 }
 
 void SetTextPosition(int16_t row, int16_t column, std::source_location where) {
-  if (row < 1 || row > TextRows() || column < 1 || column > kTextColumns) FatalError(ErrorCode::IllegalFunctionCall, where);
+  if (row < 1 || row > TextRows() || column < 1 || column > CurrentMode().columns)
+    FatalError(ErrorCode::IllegalFunctionCall, where);
   FlushPending();
   if (!InGraphicsMode()) {
     TextScreenMove(row, column);
@@ -260,7 +261,7 @@ int16_t TextColour() { return gTextColour; }
 void PrintText(std::string_view text, std::source_location where) {
   if (text.size() > kLongestString) FatalError(ErrorCode::IllegalFunctionCall, where);
   int column = CursorColumn();
-  if (int(text.size()) > kTextColumns + 1 - column && column != 1) NewRow();
+  if (int(text.size()) > CurrentMode().columns + 1 - column && column != 1) NewRow();
   for (char c : text) PutCharacter(uint8_t(c));
   FlushPending();
 }

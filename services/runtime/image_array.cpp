@@ -65,8 +65,9 @@ ErrorCode TryCaptureImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageA
   std::vector<uint8_t> read(span + 1, 0);     // a plane row's display bytes, and a 0 after them
   std::vector<uint8_t> planeRow(rowBytes);
   uint32_t out = kPixelDataStart;
+  const int32_t scanLine = CurrentMode().bytesPerLine;
   for (int32_t line = top; line <= bottom; ++line) {
-    const int32_t start = line * kBytesPerScanLine + (left >> 3);
+    const int32_t start = line * scanLine + (left >> 3);
     for (int plane = 0; plane < 4; ++plane, out += rowBytes) {
       SetGraphicsRegister(kGcReadMapSelect, uint8_t(plane));
       ReadRun(uint16_t(start), int32_t(span), read.data());
@@ -95,7 +96,8 @@ ErrorCode TryPutImage(int16_t x, int16_t y, const ImageArray& array) {
   const uint32_t right = uint32_t(uint16_t(x)) + width - 1;
   const uint32_t bottom = uint32_t(uint16_t(y)) + height - 1;
   if (right > 0xFFFF || bottom > 0xFFFF) return ErrorCode::IllegalFunctionCall;
-  if (right >= uint32_t(kScreenWidth) || bottom >= uint32_t(ScreenHeight())) return ErrorCode::IllegalFunctionCall;
+  const VideoMode& mode = CurrentMode();
+  if (right >= uint32_t(mode.width) || bottom >= uint32_t(ScreenHeight())) return ErrorCode::IllegalFunctionCall;
   if (ImageArrayCapacity(array) < ImageArrayBytes(width, height)) return ErrorCode::IllegalFunctionCall;
 
   const uint32_t rowBytes = PlaneRowBytes(width);
@@ -114,7 +116,7 @@ ErrorCode TryPutImage(int16_t x, int16_t y, const ImageArray& array) {
   std::vector<uint8_t> values(span), planeRow(span + 1, 0);
   uint32_t in = kPixelDataStart;
   for (uint32_t row = 0; row < height; ++row) {
-    const uint32_t start = (uint32_t(uint16_t(y)) + row) * kBytesPerScanLine + uint32_t(x >> 3);
+    const uint32_t start = (uint32_t(uint16_t(y)) + row) * mode.bytesPerLine + uint32_t(x >> 3);
     for (int plane = 0; plane < 4; ++plane, in += rowBytes) {
       SetSequencerRegister(kSeqMapMask, uint8_t(1 << plane));
       GetImageArrayBytes(array, in, planeRow.data(), rowBytes);  // and 0 after them

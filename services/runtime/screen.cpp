@@ -26,10 +26,7 @@ constexpr uint8_t kVgaDac[16][3] = {
 }  // namespace
 
 ErrorCode SetDisplayMode(uint8_t mode) {
-  const MachineProfile& m = CurrentMachine();
-  const bool shown = mode == kTextMode || (mode == kMode640x480 && m.shows640x480) ||
-                     (mode == kMode640x350 && m.shows640x350);
-  if (!shown) return ErrorCode::IllegalFunctionCall;
+  if (!FindMode(CurrentMachine(), mode)) return ErrorCode::IllegalFunctionCall;
   Registers r{.ax = mode};
   VideoBiosInt10(r);
   if (mode == kMode640x480) {
@@ -62,7 +59,7 @@ void ClearScreen() {
     if (HasEgaVga()) {
       SetGraphicsRegister(kGcSetReset, 0);
       SetGraphicsRegister(kGcEnableSetReset, kAllPlanes);
-      ReadWriteRun(0, ScreenHeight() * kBytesPerScanLine, 1, 0);
+      ReadWriteRun(0, ScreenHeight() * CurrentMode().bytesPerLine, 1, 0);
       NormalRegisters();
     }
   } else {
@@ -94,13 +91,14 @@ int FirstByteNot(const uint8_t* open, const uint8_t* filled, int from, int end, 
 // at a time, which pixels are border; set/reset writes under a bit mask paint each span.
 void FloodFill(int16_t x, int16_t y, uint8_t paint, uint8_t border) {
   if (!InGraphicsMode() || !HasEgaVga()) return;
-  const int width = kScreenWidth, height = ScreenHeight();
+  const VideoMode& mode = CurrentMode();
+  const int width = mode.width, height = ScreenHeight(), line = mode.bytesPerLine;
   if (x < 0 || y < 0 || x >= width || y >= height) return;
   paint &= 0x0F;
   border &= 0x0F;
 
   // Per row: the open pixels (not border) as read once from the screen, and those already filled.
-  std::vector<uint8_t> open(size_t(height) * kBytesPerScanLine), filled(open.size());
+  std::vector<uint8_t> open(size_t(height) * size_t(line)), filled(open.size());
   std::vector<bool> loaded(size_t(height), false);
   SetGraphicsRegister(kGcColourCompare, border);
   SetGraphicsRegister(kGcColourDontCare, kAllPlanes);
@@ -110,11 +108,11 @@ void FloodFill(int16_t x, int16_t y, uint8_t paint, uint8_t border) {
   uint8_t bitMask = kAllBits;
 
   auto row = [&](int yy) -> uint8_t* {
-    uint8_t* o = &open[size_t(yy) * kBytesPerScanLine];
+    uint8_t* o = &open[size_t(yy) * size_t(line)];
     if (!loaded[size_t(yy)]) {
       loaded[size_t(yy)] = true;
-      ReadRun(uint16_t(yy * kBytesPerScanLine), kBytesPerScanLine, o);  // read mode 1: 1 = border
-      for (int b = 0; b < kBytesPerScanLine; ++b) o[b] = uint8_t(~o[b]);
+      ReadRun(uint16_t(yy * line), line, o);  // read mode 1: 1 = border
+      for (int b = 0; b < line; ++b) o[b] = uint8_t(~o[b]);
     }
     return o;
   };
@@ -122,7 +120,7 @@ void FloodFill(int16_t x, int16_t y, uint8_t paint, uint8_t border) {
   // Fillable: open and not yet filled.
   auto fillable = [&](int yy, int xx) {
     const uint8_t* o = row(yy);
-    return bit(o, xx) && !bit(&filled[size_t(yy) * kBytesPerScanLine], xx);
+    return bit(o, xx) && !bit(&filled[size_t(yy) * size_t(line)], xx);
   };
 
   struct Seed { int16_t x, y; };
@@ -148,7 +146,7 @@ void FloodFill(int16_t x, int16_t y, uint8_t paint, uint8_t border) {
       ++right;
     }
     // Paint left..right, a byte at a time: read (latches), then write under the bit mask.
-    uint8_t* f = &filled[size_t(s.y) * kBytesPerScanLine];
+    uint8_t* f = &filled[size_t(s.y) * size_t(line)];
     for (int b = left >> 3; b <= right >> 3; ++b) {
       const int lo = std::max(left, b * 8) & 7, hi = std::min(right, b * 8 + 7) & 7;
       const uint8_t mask = uint8_t((0xFF >> lo) & (0xFF << (7 - hi)));
@@ -161,14 +159,14 @@ void FloodFill(int16_t x, int16_t y, uint8_t paint, uint8_t border) {
       } else {
         f[b] |= mask;
       }
-      ReadWriteRun(uint16_t(s.y * kBytesPerScanLine + b), whole, 1, 0);
+      ReadWriteRun(uint16_t(s.y * line + b), whole, 1, 0);
       b += whole - 1;
     }
     // One seed for each run of fillable pixels above and below the span.
     for (int ny : {s.y - 1, s.y + 1}) {
       if (ny < 0 || ny >= height) continue;
       const uint8_t* no = row(ny);
-      const uint8_t* nf = &filled[size_t(ny) * kBytesPerScanLine];
+      const uint8_t* nf = &filled[size_t(ny) * size_t(line)];
       bool inRun = false;
       for (int xx = left; xx <= right;) {
         const int b = xx >> 3;
