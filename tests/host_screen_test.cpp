@@ -15,6 +15,7 @@
 #include "host/display/screen.h"
 #include "services/pc/adapter.h"
 #include "services/pc/memory.h"
+#include "services/pc/video_bios.h"
 
 namespace fs = std::filesystem;
 
@@ -188,7 +189,7 @@ TEST(ShownPicture, ModesFillTheFourThreeAreaAtEveryScale) {
   auto screen = std::make_unique<ShownScreen>();
   for (int n = 0; n < 16; ++n) screen->rgb[n][0] = uint8_t(n), screen->rgb[n][1] = uint8_t(n * 2), screen->rgb[n][2] = 7;
   for (const int height : {480, 350}) {
-    screen->height = height;
+    screen->width = 640, screen->height = height, screen->colours = 16;
     // Each scan line gets a number of its own in its first pixel; the others follow x.
     std::vector<int> lineOf(kShownHeight);
     for (int y = 0; y < height; ++y)

@@ -1,5 +1,6 @@
 #include "host/display/screen.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdio>
@@ -26,32 +27,46 @@ constexpr std::array<uint64_t, 256> MakeSpread() {
 }
 constexpr std::array<uint64_t, 256> kSpread = MakeSpread();
 
+// Each scan line of a mode fills whole rows of the 4:3 area: a mode's width divides the area's.
+static_assert(std::ranges::all_of(kVideoModes,
+                                  [](const VideoMode* m) { return !m->graphics || kShownWidth % m->width == 0; }));
+
 }  // namespace
 
-int ShownGraphicsHeight() { return GraphicsModeHeight(CurrentVideoMode()); }
+int ShownGraphicsHeight() {
+  const VideoMode& mode = CurrentMode();
+  return mode.graphics ? mode.height : 0;
+}
 
 void ReadShownScreen(ShownScreen& screen) {
-  screen.height = ShownGraphicsHeight();
-  for (int n = 0; n < 16; ++n) {
+  const VideoMode& mode = CurrentMode();
+  screen.width = mode.width;
+  screen.height = mode.graphics ? mode.height : 0;
+  screen.colours = mode.colours;
+  for (int n = 0; n < screen.colours; ++n) {
     const Rgb c = ShownColour(uint8_t(n));
     screen.rgb[n][0] = c.r, screen.rgb[n][1] = c.g, screen.rgb[n][2] = c.b;
   }
   uint8_t* out = screen.pixels;
-  for (int offset = 0, end = screen.height * kBytesPerScanLine; offset < end; ++offset, out += 8) {
-    const uint32_t cell = gAdapter.cell[offset];
-    const uint64_t eight = kSpread[cell & 0xFF] | kSpread[cell >> 8 & 0xFF] << 1 |
-                           kSpread[cell >> 16 & 0xFF] << 2 | kSpread[cell >> 24] << 3;
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(out, &eight, 8);  // one store: byte i is pixel i
-    } else {
-      for (int i = 0; i < 8; ++i) out[i] = uint8_t(eight >> (8 * i));
+  const int shownBytes = screen.width / 8;  // of each scan line's display bytes
+  for (int line = 0; line < screen.height; ++line) {
+    const uint32_t* cells = gAdapter.cell + line * mode.bytesPerLine;
+    for (int b = 0; b < shownBytes; ++b, out += 8) {
+      const uint32_t cell = cells[b];
+      const uint64_t eight = kSpread[cell & 0xFF] | kSpread[cell >> 8 & 0xFF] << 1 |
+                             kSpread[cell >> 16 & 0xFF] << 2 | kSpread[cell >> 24] << 3;
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &eight, 8);  // one store: byte i is pixel i
+      } else {
+        for (int i = 0; i < 8; ++i) out[i] = uint8_t(eight >> (8 * i));
+      }
     }
   }
 }
 
 void ScaleShownScreen(const ShownScreen& screen, int scale, uint32_t* out, int pitch) {
-  uint32_t colours[16];
-  for (int n = 0; n < 16; ++n)
+  uint32_t colours[kMaxModeColours] = {};
+  for (int n = 0; n < screen.colours; ++n)
     colours[n] = uint32_t(screen.rgb[n][0]) << 16 | uint32_t(screen.rgb[n][1]) << 8 | screen.rgb[n][2];
   const int height = screen.height > 0 ? screen.height : kShownHeight;
   int lastSource = -1;
@@ -66,10 +81,11 @@ void ScaleShownScreen(const ShownScreen& screen, int scale, uint32_t* out, int p
     if (source < 0) {
       std::memset(line, 0, sizeof(uint32_t) * size_t(kShownWidth * scale));
     } else {
-      const uint8_t* pixels = screen.pixels + size_t(source) * kScreenWidth;
+      const uint8_t* pixels = screen.pixels + size_t(source) * size_t(screen.width);
+      const int widen = kShownWidth / screen.width * scale;
       uint32_t* p = line;
-      for (int x = 0; x < kScreenWidth; ++x)
-        for (int i = 0; i < scale; ++i) *p++ = colours[pixels[x] & 0x0F];
+      for (int x = 0; x < screen.width; ++x)
+        for (int i = 0; i < widen; ++i) *p++ = colours[pixels[x] % kMaxModeColours];
     }
     lastSource = source, lastRow = line;
   }
@@ -81,8 +97,8 @@ void TakeSnapshot(Snapshots& snapshots) {
   // shows is read from the planes, so nothing is cleared beforehand.
   static const std::unique_ptr<ShownScreen> screen = std::make_unique_for_overwrite<ShownScreen>();
   ReadShownScreen(*screen);
-  PngColour palette[16];
-  for (int n = 0; n < 16; ++n) palette[n] = {screen->rgb[n][0], screen->rgb[n][1], screen->rgb[n][2]};
+  PngColour palette[kMaxModeColours];
+  for (int n = 0; n < screen->colours; ++n) palette[n] = {screen->rgb[n][0], screen->rgb[n][1], screen->rgb[n][2]};
   if (snapshots.taken == 0) {
     std::error_code ignored;  // a folder that cannot be made shows up as the write's error
     std::filesystem::create_directories(snapshots.folder, ignored);
@@ -90,8 +106,8 @@ void TakeSnapshot(Snapshots& snapshots) {
   char name[32];
   std::snprintf(name, sizeof name, "%04d.png", ++snapshots.taken);
   std::string error;
-  if (!WriteIndexedPng(snapshots.folder / name, kScreenWidth, screen->height, screen->pixels, palette, 16,
-                       error) &&
+  if (!WriteIndexedPng(snapshots.folder / name, screen->width, screen->height, screen->pixels, palette,
+                       screen->colours, error) &&
       !snapshots.failed) {
     snapshots.failed = true;
     std::fprintf(stderr, "quorvel: screenshot not written: %s\n", TerminalText(error).c_str());

@@ -6,17 +6,19 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "services/pc/adapter.h"
+#include "services/pc/video_modes.h"
 
-constexpr int kMaxScreenHeight = 480;
-// The window shows every graphics mode on a 4:3 area: 640x480, 640x350 stretched to it.
-constexpr int kShownWidth = 640;
-constexpr int kShownHeight = 480;
+// The window shows every graphics mode on one 4:3 area as wide as the widest mode (640x480):
+// 640x350 is stretched to it, a mode of fewer pixels a line has each pixel widened.
+constexpr int kShownWidth = kMaxModeWidth;
+constexpr int kShownHeight = kMaxModeWidth * 3 / 4;
 
 struct ShownScreen {
-  int height = 0;  // visible scan lines: 480, 350, or 0 on the text screen
-  uint8_t pixels[kScreenWidth * kMaxScreenHeight];  // colour numbers, row by row
-  uint8_t rgb[16][3];                               // 8-bit red, green, blue shown for each number
+  int width = 0;    // pixels a scan line
+  int height = 0;   // visible scan lines, 0 on the text screen
+  int colours = 0;  // colour numbers of the mode
+  uint8_t pixels[kMaxModeWidth * kMaxModeHeight];  // colour numbers, row by row, `width` a row
+  uint8_t rgb[kMaxModeColours][3];                 // 8-bit red, green, blue shown for each number
 };
 
 // Visible scan lines of the current video mode (BIOS data 0040:0049h); 0 in a text mode.

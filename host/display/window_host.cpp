@@ -83,7 +83,7 @@ uint64_t ScreenFingerprint() {
   const int height = ShownGraphicsHeight();
   uint64_t h = 1469598103934665603ull ^ uint64_t(height);
   const uint32_t* cell = gAdapter.cell;
-  for (int i = 0, n = height * kBytesPerScanLine; i < n; ++i) h = (h ^ cell[i]) * 1099511628211ull;
+  for (int i = 0, n = height * CurrentMode().bytesPerLine; i < n; ++i) h = (h ^ cell[i]) * 1099511628211ull;
   for (int c = 0; c < 16; ++c) {
     const Rgb rgb = ShownColour(uint8_t(c));
     h = (h ^ (uint32_t(rgb.r) << 16 | uint32_t(rgb.g) << 8 | rgb.b)) * 1099511628211ull;
