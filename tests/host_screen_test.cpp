@@ -5,6 +5,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -14,7 +15,9 @@
 #include "host/png/png_writer.h"
 #include "host/display/screen.h"
 #include "services/pc/adapter.h"
+#include "services/pc/machine.h"
 #include "services/pc/memory.h"
+#include "services/pc/start_machine.h"
 #include "services/pc/video_bios.h"
 
 namespace fs = std::filesystem;
@@ -222,6 +225,55 @@ TEST(ShownPicture, ModesFillTheFourThreeAreaAtEveryScale) {
       EXPECT_EQ(SourceRow(479, height), height - 1);
     }
   }
+}
+
+// A mode of 320 pixels a line (40 bytes) on a machine of the test's own: the shown screen, the
+// 4:3 picture and the screenshot follow its record.
+constexpr VideoMode kNarrow{.number = 0x0D, .graphics = true, .width = 320, .height = 200, .bytesPerLine = 40,
+                            .columns = 40, .rows = 14, .fontHeight = 14, .colours = 16, .pageSize = 0x2000};
+constexpr const VideoMode* kNarrowMachineModes[] = {&kText400, &kNarrow};
+
+TEST(ShownPicture, ANarrowModeIsShownAtItsOwnWidthAndWidened) {
+  MachineProfile machine = *FindMachine("vga");
+  machine.modes = kNarrowMachineModes;
+  StartMachine(machine);
+  Registers r{.ax = kNarrow.number};
+  VideoBiosInt10(r);
+  for (uint32_t offset = 0; offset < 65536; ++offset) gAdapter.cell[offset] = offset * 2654435761u;
+  auto screen = std::make_unique<ShownScreen>();
+  ReadShownScreen(*screen);
+  ASSERT_EQ(screen->width, 320);
+  ASSERT_EQ(screen->height, 200);
+  ASSERT_EQ(screen->colours, 16);
+  int wrong = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const uint32_t c = gAdapter.cell[y * 40 + x / 8] >> (7 - x % 8);
+      wrong += screen->pixels[y * 320 + x] != ((c & 1) | (c >> 7 & 2) | (c >> 14 & 4) | (c >> 21 & 8));
+    }
+  EXPECT_EQ(wrong, 0);
+
+  // At scale 2 the picture is 1280x960: each pixel four wide, each scan line shown on 4.8 rows.
+  std::vector<uint32_t> out(size_t(1280) * 960);
+  ScaleShownScreen(*screen, 2, out.data(), 1280);
+  const auto shown = [&](int n) {
+    return uint32_t(screen->rgb[n][0]) << 16 | uint32_t(screen->rgb[n][1]) << 8 | screen->rgb[n][2];
+  };
+  wrong = 0;
+  for (int row = 0; row < 960; ++row)
+    for (int x = 0; x < 1280; ++x)
+      wrong += out[size_t(row) * 1280 + size_t(x)] != shown(screen->pixels[SourceRow(row / 2, 200) * 320 + x / 4]);
+  EXPECT_EQ(wrong, 0);
+
+  ScratchFolder folder;
+  Snapshots shots{folder.path};
+  TakeSnapshot(shots);
+  PngImage image;
+  ASSERT_TRUE(ReadPng(folder.path / "0001.png", image));
+  EXPECT_EQ(image.width, 320);
+  EXPECT_EQ(image.height, 200);
+  EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), screen->pixels));
+  StartMachine(*FindMachine("vga"));
 }
 
 }  // namespace
