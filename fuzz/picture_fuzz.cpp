@@ -34,21 +34,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!reason.empty() && reason.find('\n') == std::string::npos);
   }
 
-  LinearPicture whole, corner;
-  std::string whyWhole, whyCorner;
-  const bool decoded = DecodePicture(file, whole, whyWhole);
-  const PlanPicture cornerOnly = [](int width, int height, PicturePlan& plan, std::string&) {
-    plan = {width, height, std::min(width, 7), std::min(height, 5)};
-    return true;
+  // Two corners of the picture at its own size (the whole of a large one would take the memory
+  // the commands never spend): the smaller is the larger's corner.
+  LinearPicture large, small;
+  std::string whyLarge, whySmall;
+  const auto corner = [](int side) {
+    return [side](int width, int height, PicturePlan& plan, std::string&) {
+      plan = {width, height, std::min(width, side), std::min(height, side)};
+      return true;
+    };
   };
-  const bool cropped = ReadPicture(file, cornerOnly, corner, whyCorner);
+  const bool decoded = ReadPicture(file, corner(64), large, whyLarge);
+  const bool cropped = ReadPicture(file, corner(5), small, whySmall);
   if (decoded) {
-    FUZZ_CHECK(whole.width >= 1 && whole.height >= 1 && whole.width * int64_t(whole.height) <= kLargestPicturePixels);
-    FUZZ_CHECK(whole.rgba.size() == size_t(whole.width) * size_t(whole.height) * 4);
-    // The rows after the corner may be damaged, so only a whole picture's corner is compared.
+    FUZZ_CHECK(large.width >= 1 && large.height >= 1 && large.width <= 64 && large.height <= 64);
+    FUZZ_CHECK(large.rgba.size() == size_t(large.width) * size_t(large.height) * 4);
+    // The rows after a corner may be damaged, so only a picture read to its larger corner is compared.
     FUZZ_CHECK(cropped);
-    for (int y = 0; y < corner.height; ++y)
-      FUZZ_CHECK(std::equal(corner.At(0, y), corner.At(0, y) + corner.width * 4, whole.At(0, y)));
+    FUZZ_CHECK(small.width == std::min(large.width, 5) && small.height == std::min(large.height, 5));
+    for (int y = 0; y < small.height; ++y)
+      FUZZ_CHECK(std::equal(small.At(0, y), small.At(0, y) + small.width * 4, large.At(0, y)));
   }
   return 0;
 }

@@ -56,7 +56,11 @@ bool ReadFirstImage(GifFileType* gif, PictureRows& rows, std::string& reason) {
       reason = "its image declares " + std::to_string(image.Width) + " x " + std::to_string(image.Height) + " pixels";
       return false;
     }
-    if (!rows.Declare(gif->SWidth, gif->SHeight, imagePixels / kDensestLzw, reason)) return false;
+    // The logical screen is the picture: it too must be paid for by the file (a screen of
+    // millions of pixels around an image of one is no picture worth the memory).
+    const uint64_t screenPixels = uint64_t(std::max(gif->SWidth, 0)) * uint64_t(std::max(gif->SHeight, 0));
+    if (!rows.Declare(gif->SWidth, gif->SHeight, std::max(imagePixels, screenPixels) / kDensestLzw, reason))
+      return false;
     const int width = gif->SWidth, height = gif->SHeight;
     std::vector<uint8_t> rgba(size_t(width) * 4);
     std::vector<GifPixelType> line(size_t(image.Width)), indexes;
