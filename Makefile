@@ -42,12 +42,15 @@ fuzz:
 	bash fuzz/run-fuzzers $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
 # The primitive benchmarks, then the end-to-end table against the floor and ImageMagick.
-# The dithering figures of qvl prep beside ImageMagick and netpbm (Debian's photographs, numpy, scipy).
+# The dithering figures of qvl prep beside ImageMagick and netpbm (Debian's photographs, numpy, scipy);
+# qvl prep's time and memory beside ImageMagick and ffmpeg, and on hostile and large files.
 bench: build
 	@bash scripts/install-deps bench
 	$(BUILD)/quorvel_bench
 	/usr/bin/python3 bench/end-to-end $(BUILD)
 	/usr/bin/python3 bench/prep-quality --qvl $(BUILD)/qvl
+	/usr/bin/python3 bench/prep-vs-tools --qvl $(BUILD)/qvl
+	/usr/bin/python3 bench/prep-hostile --qvl $(BUILD)/qvl
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)
