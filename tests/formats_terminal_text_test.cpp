@@ -1,9 +1,10 @@
 // Text from outside the program made harmless for a terminal: controls become visible escapes,
-// well-formed characters stay as they read, the PC's characters become UTF-8.
+// well-formed characters stay as they read, the PC's characters become UTF-8 (code page 437).
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "formats/cp437.h"
 #include "formats/terminal_text.h"
 
 namespace {
@@ -45,6 +46,22 @@ TEST(TerminalText, PcCharactersAsUtf8) {
       {"a\nb", "", "a\\x0ab"},
   };
   for (const auto& c : kCases) EXPECT_EQ(TerminalTextFromPc(c.pc, c.kept), c.shown) << c.shown;
+}
+
+TEST(Cp437, EveryCharacterRoundTripsThroughUnicode) {
+  for (int c = 0; c < 256; ++c) {
+    const auto back = Cp437FromUnicode(UnicodeFromCp437(uint8_t(c)));
+    ASSERT_TRUE(back.has_value()) << c;
+    EXPECT_EQ(*back, c);
+  }
+}
+
+TEST(Cp437, MalformedUtf8IsNotDecoded) {
+  char32_t cp = 0;
+  for (const char* bad : {"\x80", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"})
+    EXPECT_EQ(DecodeUtf8(bad, 0, cp), 0u) << bad;
+  EXPECT_EQ(DecodeUtf8("\xF0\x9F\x98\x80", 0, cp), 4u);
+  EXPECT_EQ(cp, char32_t(0x1F600));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "formats/cp437.h"
 #include "host/terminal/key_script.h"
 #include "host/terminal/pc_keys.h"
 
@@ -93,22 +92,6 @@ TEST(PcKeys, ControlCharactersHaveTheirLettersScanCodes) {
   EXPECT_EQ(ScanCodeOf(0x1B), 0x01);
   EXPECT_EQ(ScanCodeOf(0x7F), 0);
   EXPECT_EQ(ScanCodeOf(0xE1), 0);
-}
-
-TEST(PcKeys, Cp437RoundTripsEveryCharacter) {
-  for (int c = 0; c < 256; ++c) {
-    const auto back = Cp437FromUnicode(UnicodeFromCp437(uint8_t(c)));
-    ASSERT_TRUE(back.has_value()) << c;
-    EXPECT_EQ(*back, c);
-  }
-}
-
-TEST(PcKeys, MalformedUtf8IsNotDecoded) {
-  char32_t cp = 0;
-  for (const char* bad : {"\x80", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"})
-    EXPECT_EQ(DecodeUtf8(bad, 0, cp), 0u) << bad;
-  EXPECT_EQ(DecodeUtf8("\xF0\x9F\x98\x80", 0, cp), 4u);
-  EXPECT_EQ(cp, char32_t(0x1F600));
 }
 
 }  // namespace
