@@ -80,6 +80,7 @@ TEST(BasicDialects, TheTableHoldsTogether) {
     EXPECT_EQ(d.arrayMemory == 0, d.arrayMemoryNote.empty()) << d.option;
   }
   EXPECT_EQ(DialectNamed("cobol"), nullptr);
+  EXPECT_EQ(DialectOptions(), "qbasic, gwbasic or pcbasic");
   EXPECT_EQ(NoSuchScreen(*ScreenNumbered(12)),
             "GW-BASIC and PC-BASIC have no SCREEN 12 (640x480): use SCREEN 9 or the qbasic dialect");
 }

@@ -54,6 +54,13 @@ const Dialect* DialectNamed(std::string_view option) {
   return nullptr;
 }
 
+std::string DialectOptions() {
+  std::string text;
+  for (size_t i = 0; i < std::size(kDialects); ++i)
+    text += std::string(i == 0 ? "" : i + 1 == std::size(kDialects) ? " or " : ", ") + std::string(kDialects[i].option);
+  return text;
+}
+
 std::string NoSuchScreen(const BasicScreen& screen) {
   std::vector<std::string_view> without, with;
   uint32_t theirScreens = 0;

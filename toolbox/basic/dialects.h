@@ -52,6 +52,9 @@ const Dialect& DialectOf(BasicDialect id);
 // The row of --dialect's word, or nothing.
 const Dialect* DialectNamed(std::string_view option);
 
+// The words --dialect takes, for messages: "qbasic, gwbasic or pcbasic".
+std::string DialectOptions();
+
 // "GW-BASIC and PC-BASIC have no SCREEN 12 (640x480): use SCREEN 9 or the qbasic dialect": the
 // refusal of a screen the dialect lacks, naming every dialect without it and those with it.
 std::string NoSuchScreen(const BasicScreen& screen);
