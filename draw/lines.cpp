@@ -20,7 +20,7 @@ struct Trace {
   int32_t error;     // e: >= 0 means the next step is diagonal
   int32_t straight;  // added to e on a straight step: 2 x minor
   int32_t diagonal;  // added to e on a diagonal step: 2 x minor - 2 x major
-  int16_t lineStep;  // +80 going down the screen, -80 going up
+  int16_t lineStep;  // the mode's bytes a scan line going down the screen, their negative going up
 };
 
 // One access: the bit mask to the data port (index 8 is selected), then a read that loads the
@@ -125,9 +125,8 @@ constexpr TraceRoutine kTraceRoutines[6] = {
     VerticalRun,    // 6: vertical run (codes 11, 12)
 };
 
-}  // namespace
-
-void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
+// DrawLine on scan lines of `scanLine` bytes: a box reads the mode's once for all its lines.
+void DrawLineOn(uint16_t scanLine, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
   SetGraphicsRegister(kGcMode, kModeWrite0);
   SetGraphicsRegister(kGcSetReset, uint8_t(colour));
   SetGraphicsRegister(kGcDataRotate, uint8_t(colour >> 8));
@@ -153,7 +152,6 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
   const bool yMajor = absDx < absDy;
   const int32_t major = yMajor ? absDy : absDx, minor = yMajor ? absDx : absDy;
   Trace t;
-  const uint16_t scanLine = CurrentMode().bytesPerLine;
   t.offset = uint16_t(uint16_t(y1) * scanLine + (uint16_t(x) >> 3));
   t.mask = uint8_t(0x80 >> (x & 7));
   t.count = major + 1;
@@ -170,16 +168,24 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
   SetGraphicsRegister(kGcBitMask, kAllBits);
 }
 
+}  // namespace
+
+void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
+  DrawLineOn(CurrentMode().bytesPerLine, x1, y1, x2, y2, colour);
+}
+
 void FillBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
+  const uint16_t scanLine = CurrentMode().bytesPerLine;
   const int16_t top = y1 < y2 ? y1 : y2;
   const int32_t rows = std::abs(int32_t(y2) - int32_t(y1)) + 1;
   int16_t y = top;
-  for (int32_t n = 0; n < rows; ++n, y = int16_t(y + 1)) DrawLine(x1, y, x2, y, colour);
+  for (int32_t n = 0; n < rows; ++n, y = int16_t(y + 1)) DrawLineOn(scanLine, x1, y, x2, y, colour);
 }
 
 void DrawBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
-  DrawLine(x1, y1, x2, y1, colour);  // top
-  DrawLine(x1, y2, x2, y2, colour);  // bottom
-  DrawLine(x1, y1, x1, y2, colour);  // left
-  DrawLine(x2, y1, x2, y2, colour);  // right
+  const uint16_t scanLine = CurrentMode().bytesPerLine;
+  DrawLineOn(scanLine, x1, y1, x2, y1, colour);  // top
+  DrawLineOn(scanLine, x1, y2, x2, y2, colour);  // bottom
+  DrawLineOn(scanLine, x1, y1, x1, y2, colour);  // left
+  DrawLineOn(scanLine, x2, y1, x2, y2, colour);  // right
 }

@@ -67,12 +67,12 @@ constexpr int kMaxModeColours = [] {
   return most;
 }();
 
-// What the planar memory model gives every graphics record: eight pixels to a plane byte, a
-// shown screen inside one 64 KiB plane, a cell one byte wide.
+// What the planar memory model gives every graphics record: eight pixels to a plane byte, each
+// scan line shown whole, the shown screen inside one 64 KiB plane, a cell one byte wide.
 constexpr bool kGraphicsModesArePlanar = [] {
   for (const VideoMode* m : kVideoModes) {
     if (!m->graphics) continue;
-    if (m->width % 8 != 0 || m->width / 8 > m->bytesPerLine || m->columns != m->width / 8) return false;
+    if (m->width != 8 * m->bytesPerLine || m->columns != m->bytesPerLine) return false;
     if (uint32_t(m->height) * m->bytesPerLine > 0x10000u || m->colours != 16) return false;
   }
   return true;

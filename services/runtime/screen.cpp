@@ -92,7 +92,9 @@ int FirstByteNot(const uint8_t* open, const uint8_t* filled, int from, int end, 
 void FloodFill(int16_t x, int16_t y, uint8_t paint, uint8_t border) {
   if (!InGraphicsMode() || !HasEgaVga()) return;
   const VideoMode& mode = CurrentMode();
-  const int width = mode.width, height = ScreenHeight(), line = mode.bytesPerLine;
+  // A planar scan line is shown whole, eight pixels a byte (video_modes.h); the width in that
+  // form keeps the fill's loops as quick as a constant would.
+  const int line = mode.bytesPerLine, width = 8 * line, height = ScreenHeight();
   if (x < 0 || y < 0 || x >= width || y >= height) return;
   paint &= 0x0F;
   border &= 0x0F;
