@@ -1,10 +1,13 @@
 // The view: the centred name column of the information box, and the picture that is shown
 // being the file read back from disk, whatever happened to it after the make.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/converter_state.h"
 #include "services/pc/adapter.h"
 #include "tests/app_fixture.h"
+
+using testing::HasSubstr;
 
 namespace ts = test_support;
 
@@ -72,7 +75,7 @@ TEST_F(ViewTest, ShowsTheFileOnDisk) {
     gState.OutputState = kOutputMade;
     host.printed.clear();
     EXPECT_EQ(ExitCodeOf([] { ViewImageFile(); }), 255) << c.error;
-    EXPECT_NE(host.printed.find(c.error), std::string::npos) << host.printed;
+    EXPECT_THAT(host.printed, HasSubstr(c.error));
     EXPECT_EQ(std::filesystem::exists(drive / "P.QVL"), c.present);
   }
 }

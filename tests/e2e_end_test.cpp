@@ -2,6 +2,7 @@
 // fatal error report (255, with its line and call-site address), by Ctrl+Break at the name
 // prompt ("*Break*", 0) and by a key script that runs out while the program waits (3); on
 // redirected standard streams and on a terminal, where the report asks for a key.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -13,6 +14,9 @@
 #include <regex>
 
 #include "tests/test_support.h"
+
+using testing::HasSubstr;
+using testing::Not;
 
 namespace ts = test_support;
 namespace fs = std::filesystem;
@@ -118,8 +122,8 @@ TEST(EndRuns, ExitCodesOnRedirectedStreams) {
     EXPECT_EQ(r.exitCode, c.exitCode) << ts::Describe(r);
     EXPECT_FALSE(r.timedOut);
     EXPECT_FALSE(ts::HasSanitizerReport(r.err)) << r.err;
-    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find(kHitAnyKey), std::string::npos) << "no key prompt on a redirected console";
+    EXPECT_THAT(r.err, HasSubstr(c.says));
+    EXPECT_THAT(r.err, Not(HasSubstr(kHitAnyKey))) << "no key prompt on a redirected console";
     EXPECT_EQ(r.err.find(kScriptEnded) != std::string::npos, c.exitCode == 3) << r.err;
     EXPECT_EQ(r.err.find("occurred in module") != std::string::npos, c.errorNumber != 0) << r.err;
     if (c.errorNumber) {
@@ -164,7 +168,7 @@ TEST(EndRuns, OnATerminalTheReportWaitsForAKey) {
       ASSERT_NE(at, std::string::npos) << piece << "\n" << r.out;
     }
     if (c.exitCode != 3) {
-      EXPECT_EQ(r.out.find(kScriptEnded), std::string::npos) << r.out;
+      EXPECT_THAT(r.out, Not(HasSubstr(kScriptEnded)));
     }
     EXPECT_TRUE(ts::FilesIn(dir.path).empty());
   }

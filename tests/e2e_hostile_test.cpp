@@ -1,6 +1,7 @@
 // Runs of the real programs started carelessly or with hostile input: closed standard
 // streams, control bytes in names, typed keys and option values, too little memory. No run
 // changes the bitmap, none lets a control byte through to a terminal, none aborts.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "tests/test_support.h"
+
+using testing::HasSubstr;
 
 namespace ts = test_support;
 namespace fs = std::filesystem;
@@ -81,7 +84,7 @@ void ExpectShown(const ShownCase& c, const ts::RunResult& r) {
   EXPECT_FALSE(ts::HasSanitizerReport(r.err)) << r.err;
   EXPECT_TRUE(Harmless(r.out));
   EXPECT_TRUE(Harmless(r.err));
-  EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
+  EXPECT_THAT(r.err, HasSubstr(c.shown));
 }
 
 TEST(HostileRuns, ControlBytesNeverReachTheTerminal) {
@@ -170,7 +173,7 @@ TEST(HostileRuns, TooLittleMemory) {
       EXPECT_EQ(r.err, "quorvel: not enough memory to start\n");
       ++refused;
     } else if (r.exitCode == 255) {
-      EXPECT_NE(r.err.find("Error 07 occurred in module VERLOMAX"), std::string::npos) << r.err;
+      EXPECT_THAT(r.err, HasSubstr("Error 07 occurred in module VERLOMAX"));
       ++reported;
     } else {
       EXPECT_EQ(r.exitCode, 0) << ts::Describe(r);

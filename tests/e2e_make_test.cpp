@@ -1,6 +1,7 @@
 // Headless runs of the real program that make and view image files: the .QVL compared with a
 // conversion written here from the bitmap's pixels, and the screenshots with the view panel,
 // the loaded image, the made message, the information box and the prompt box.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 
 #include "services/pc/video_bios.h"
 #include "tests/test_support.h"
+
+using testing::HasSubstr;
 
 namespace ts = test_support;
 namespace fs = std::filesystem;
@@ -419,7 +422,7 @@ TEST_F(MakeRun, UnshowableExistingFileEndsInTheErrorReport) {
     ts::WriteBytes(dir_ / "PIC.QVL", c.file);
     const ts::RunResult r = Run("PIC", "vga", "V");
     EXPECT_EQ(r.exitCode, 255) << ts::Describe(r);
-    EXPECT_NE(r.err.find(c.error), std::string::npos) << ts::Describe(r);
+    EXPECT_THAT(r.err, HasSubstr(c.error)) << ts::Describe(r);
     EXPECT_EQ(Read("PIC.QVL"), c.file);
   }
 }

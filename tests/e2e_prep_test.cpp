@@ -2,6 +2,7 @@
 // every kind the command reads, and every file of the public BMP suite, each either turned
 // into a bitmap that the real converter shows pixel for pixel in the display colours prep
 // chose, or refused in one clear line.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,9 @@
 #include "formats/palette.h"
 #include "host/png/png_writer.h"
 #include "tests/test_support.h"
+
+using testing::HasSubstr;
+using testing::Not;
 
 namespace ts = test_support;
 namespace fs = std::filesystem;
@@ -504,13 +508,13 @@ TEST(PrepUsage, BadUsageIsExitTwoWithTheReason) {
   for (const Case& c : cases) {
     const ts::RunResult r = Prep(c.args);
     EXPECT_EQ(r.exitCode, 2) << ts::Describe(r);
-    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+    EXPECT_THAT(r.err, HasSubstr(c.says));
+    EXPECT_THAT(r.err, Not(HasSubstr("\x1b")));
   }
   const ts::RunResult help = Prep({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("usage: qvl prep IN OUT.BMP"), std::string::npos);
-  EXPECT_NE(help.out.find("--transparent N"), std::string::npos);
+  EXPECT_THAT(help.out, HasSubstr("usage: qvl prep IN OUT.BMP"));
+  EXPECT_THAT(help.out, HasSubstr("--transparent N"));
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 // variants those tools write that the converter refuses, on the public BMP suite (as it is
 // and with its offset patched to 118) and on hand-made oddities, in both display modes. The
 // first screenshot is compared with an independent decoding of the file.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "tests/test_support.h"
+
+using testing::HasSubstr;
+using testing::Not;
 
 namespace ts = test_support;
 namespace fs = std::filesystem;
@@ -208,7 +212,7 @@ TEST(RefusedToolBitmaps, EachIsRefusedWithTheSixteenColourLines) {
     ASSERT_NE(ts::GetLe32(bytes, 10), 118u);
     const Outcome o = RunOn(dir, bytes, "vga");
     ExpectCleanEnd(o);
-    EXPECT_NE(o.run.err.find(kNotSixteen + "\nThis program will not make a conversion."), std::string::npos) << o.run.err;
+    EXPECT_THAT(o.run.err, HasSubstr(kNotSixteen + "\nThis program will not make a conversion."));
     EXPECT_EQ(TextOf(Shot(dir / "snaps-vga", 0), 10).rows, (std::vector<int>{1, 2}));  // light green, at the top
     EXPECT_TRUE(fs::exists(dir / "drive" / "PIC.BMP"));
     EXPECT_FALSE(fs::exists(dir / "drive" / "PIC.QVL"));
@@ -235,7 +239,7 @@ TEST_P(BmpSuite, RefusedAsItIsAndDecodedSafelyWithOffset118) {
   {
     const Outcome o = RunOn(dir, bytes, "vga");
     ExpectCleanEnd(o);
-    EXPECT_NE(o.run.err.find(bm ? kNotSixteen : kNotBitmap), std::string::npos) << o.run.err;
+    EXPECT_THAT(o.run.err, HasSubstr(bm ? kNotSixteen : kNotBitmap));
   }
   if (!bm) return;
   ts::PutLe32(bytes, 10, 118);
@@ -297,7 +301,7 @@ TEST(HandMadeBitmaps, TopDownRunLengthTruncatedAndTiny) {
     {
       const Outcome o = RunOn(dir, {'B', 'M', 9, 9, 9, 9, 9, 9, 9, 9}, adapter);
       ExpectCleanEnd(o);
-      EXPECT_NE(o.run.err.find(kNotSixteen), std::string::npos) << o.run.err;
+      EXPECT_THAT(o.run.err, HasSubstr(kNotSixteen));
     }
   }
 }
@@ -316,7 +320,7 @@ TEST(HandMadeBitmaps, TooTallAndTooWideAreRefused) {
     SCOPED_TRACE(t.colour);
     const Outcome tall = RunOn(dir, ts::Build4BitBmp(16, 260, {}), "vga", t.keys, t.name);
     ExpectCleanEnd(tall);
-    EXPECT_NE(tall.run.err.find(" IMAGE IS TOO TALL TO PROCESS\n"), std::string::npos) << tall.run.err;
+    EXPECT_THAT(tall.run.err, HasSubstr(" IMAGE IS TOO TALL TO PROCESS\n"));
     const TextSpan text = TextOf(Shot(dir / "snaps-vga", t.shot), t.colour);
     EXPECT_EQ(text.rows, std::vector<int>{20});
     EXPECT_EQ(text.firstColumn, 13);  // column 12 holds the leading blank
@@ -324,8 +328,7 @@ TEST(HandMadeBitmaps, TooTallAndTooWideAreRefused) {
   }
   const Outcome wide = RunOn(dir, ts::Build4BitBmp(16400, 2, std::vector<uint8_t>(8200 * 2, 0x12)), "vga");
   ExpectCleanEnd(wide);
-  EXPECT_NE(wide.run.err.find("PIC.BMP Is TOO WIDE to process.\nThis program will not make a conversion."),
-            std::string::npos) << wide.run.err;
+  EXPECT_THAT(wide.run.err, HasSubstr("PIC.BMP Is TOO WIDE to process.\nThis program will not make a conversion."));
   EXPECT_EQ(TextOf(Shot(dir / "snaps-vga", 0), 10).rows, (std::vector<int>{1, 2}));
 }
 
@@ -337,8 +340,8 @@ TEST(StartupRuns, NoNameShowsTheSyntaxScreenAndEndsSilently) {
   ExpectCleanEnd(o);
   for (const char* line : {"Command Line Syntax:", " QUORVEL filename", "No extension.", "Press Enter to Quit or",
                            "Enter a filename here: "})
-    EXPECT_NE(o.run.err.find(line), std::string::npos) << line << "\n" << o.run.err;
-  EXPECT_EQ(o.run.err.find("NOT FOUND"), std::string::npos);
+    EXPECT_THAT(o.run.err, HasSubstr(line));
+  EXPECT_THAT(o.run.err, Not(HasSubstr("NOT FOUND")));
   EXPECT_TRUE(ts::FilesIn(dir / "drive").empty());
   // The screen at the prompt: light grey rows 3, 5, 7 and 8 (with the cursor mark), the
   // command in light green on row 4.
@@ -373,7 +376,7 @@ TEST(StartupRuns, MissingSourceIsReportedAndLeavesNoFile) {
   {
     const Outcome o = RunOn(dir, {}, "vga", {}, "NOFILE");
     ExpectCleanEnd(o);
-    EXPECT_NE(o.run.err.find("NOFILE.BMP SOURCE FILE NOT FOUND"), std::string::npos) << o.run.err;
+    EXPECT_THAT(o.run.err, HasSubstr("NOFILE.BMP SOURCE FILE NOT FOUND"));
     ASSERT_TRUE(o.hasShot) << o.shotError;
     EXPECT_GT(LightGreenInRow(o.first, 1), 100);
     EXPECT_FALSE(fs::exists(dir / "drive" / "NOFILE.BMP"));
@@ -382,7 +385,7 @@ TEST(StartupRuns, MissingSourceIsReportedAndLeavesNoFile) {
     // A typed name: only the ".BMP SOURCE FILE NOT FOUND" line, on row 9.
     const Outcome o = RunOn(dir, {}, "vga", {"--keys", "nofile{Enter}"}, "");
     ExpectCleanEnd(o);
-    EXPECT_NE(o.run.err.find("\n.BMP SOURCE FILE NOT FOUND"), std::string::npos) << o.run.err;
+    EXPECT_THAT(o.run.err, HasSubstr("\n.BMP SOURCE FILE NOT FOUND"));
     const auto shots = ts::Snapshots(dir / "snaps-vga");
     ASSERT_GE(shots.size(), 2u);
     ts::Screenshot pause;
@@ -394,7 +397,7 @@ TEST(StartupRuns, MissingSourceIsReportedAndLeavesNoFile) {
     // An existing empty bitmap counts as missing, and is deleted.
     const Outcome o = RunOn(dir, {}, "vga", {}, "PIC");
     ExpectCleanEnd(o);
-    EXPECT_NE(o.run.err.find("PIC.BMP SOURCE FILE NOT FOUND"), std::string::npos) << o.run.err;
+    EXPECT_THAT(o.run.err, HasSubstr("PIC.BMP SOURCE FILE NOT FOUND"));
     EXPECT_FALSE(fs::exists(dir / "drive" / "PIC.BMP"));
   }
 }
@@ -420,8 +423,8 @@ TEST(StartupRuns, SourceThatCannotBeOpenedEndsWithTheErrorReport) {
                       fs::perm_options::remove);
     const Outcome o = RunOn(dir, {}, "vga", {}, c.name);
     ExpectCleanEnd(o, 255);
-    EXPECT_NE((o.run.out + o.run.err).find(c.error), std::string::npos) << ts::Describe(o.run);
-    EXPECT_EQ(o.run.err.find("NOT FOUND"), std::string::npos) << o.run.err;
+    EXPECT_THAT(o.run.out + o.run.err, HasSubstr(c.error)) << ts::Describe(o.run);
+    EXPECT_THAT(o.run.err, Not(HasSubstr("NOT FOUND")));
     EXPECT_TRUE(fs::is_empty(dir / "drive"));
   }
 }
@@ -452,11 +455,11 @@ TEST(OptionRuns, HelpAndRefusedOptions) {
     const ts::RunResult r = ts::RunQuorvel(c.args, dir.path);
     EXPECT_EQ(r.exitCode, c.exitCode) << ts::Describe(r);
     const std::string& text = c.exitCode == 0 ? r.out : r.err;
-    EXPECT_NE(text.find(c.says), std::string::npos) << ts::Describe(r);
+    EXPECT_THAT(text, HasSubstr(c.says)) << ts::Describe(r);
     // The usage lists every option.
     for (const char* option : {"--adapter", "--headless", "--snap-dir", "--keys", "--type-ahead", "--drive",
                                "--scale", "--key-delay", "--help"})
-      EXPECT_NE(text.find(option), std::string::npos) << option;
+      EXPECT_THAT(text, HasSubstr(option));
     EXPECT_EQ(ts::FilesIn(dir / "drive").size(), 1u);  // nothing made, nothing deleted
     EXPECT_FALSE(fs::exists(dir / "PIC.BMP"));
   }
@@ -478,7 +481,7 @@ TEST(StartupRuns, OtherDisplaysAreRefused) {
     SCOPED_TRACE(adapter);
     const Outcome o = RunOn(dir, ts::Build4BitBmp(8, 8, {}), adapter);
     ExpectCleanEnd(o);
-    EXPECT_NE((o.run.out + o.run.err).find("A color EGA or VGA monitor required"), std::string::npos) << ts::Describe(o.run);
+    EXPECT_THAT(o.run.out + o.run.err, HasSubstr("A color EGA or VGA monitor required")) << ts::Describe(o.run);
   }
 }
 

@@ -2,6 +2,7 @@
 // up, a kill in the middle of the writing, several runs making the same file at once, a file
 // the program may not write. Nothing the user had is lost: an old file keeps its bytes, a new
 // one is whole or not there, and nothing of a failed save is left beside them.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,6 +18,9 @@
 #include <thread>
 
 #include "tests/test_support.h"
+
+using testing::HasSubstr;
+using testing::Not;
 
 namespace ts = test_support;
 namespace fs = std::filesystem;
@@ -96,7 +100,7 @@ TEST(SaveRuns, ADiskThatFillsUpKeepsTheOldFile) {
     }
     const ts::RunResult r = ts::RunQuorvel(args, setup);
     EXPECT_EQ(r.exitCode, 255) << ts::Describe(r);
-    EXPECT_NE(r.err.find("Error 61 occurred"), std::string::npos) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("Error 61 occurred"));
     fs::remove(disk / "FILLER");
     EXPECT_EQ(Files(disk), remake ? kBoth : kBitmapOnly);
     if (remake) {
@@ -111,9 +115,8 @@ TEST(SaveRuns, ADiskThatFillsUpKeepsTheOldFile) {
   const ts::RunResult shots = ts::RunQuorvel({"--headless", "--drive", disk.string(), "--snap-dir",
                                               (disk / "\x1b[2J").string(), "--keys", "{Esc}", "PIC"}, dir.path);
   EXPECT_EQ(shots.exitCode, 0) << ts::Describe(shots);
-  EXPECT_NE(shots.err.find("screenshot not written: " + disk.string() + "/\\x1b[2J/0001.png"), std::string::npos)
-      << shots.err;
-  EXPECT_EQ(shots.err.find('\x1b'), std::string::npos);
+  EXPECT_THAT(shots.err, HasSubstr("screenshot not written: " + disk.string() + "/\\x1b[2J/0001.png"));
+  EXPECT_THAT(shots.err, Not(HasSubstr("\x1b")));
   fs::remove(disk / "FILLER");
 
   const ts::RunResult r = ts::RunQuorvel(args, dir.path);
@@ -202,7 +205,7 @@ TEST(SaveRuns, RunsAtOnceAndAReadOnlyFile) {
   fs::permissions(dir / "PIC.QVL", fs::perms(0444));
   const ts::RunResult r = ts::RunQuorvel({"--headless", "--keys", "{Enter}{Esc}", "PIC"}, dir.path);
   EXPECT_EQ(r.exitCode, 255) << ts::Describe(r);
-  EXPECT_NE(r.err.find("Error 75 occurred"), std::string::npos) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("Error 75 occurred"));
   EXPECT_EQ(ts::ReadBytes(dir / "PIC.QVL"), kOldFile);
   EXPECT_EQ(fs::status(dir / "PIC.QVL").permissions(), fs::perms(0444));
   EXPECT_EQ(Files(dir.path), kBoth);

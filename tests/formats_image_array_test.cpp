@@ -1,6 +1,7 @@
 // The file formats' pure functions: the GET/PUT array encoded from display colours and decoded
 // back, the memory-image header, and the image file's checks; the encoder's bytes against the
 // files the converter itself writes.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -12,6 +13,8 @@
 #include "formats/memory_image.h"
 #include "formats/palette.h"
 #include "tests/test_support.h"
+
+using testing::HasSubstr;
 
 namespace ts = test_support;
 
@@ -73,7 +76,7 @@ TEST(GetPutArray, DecodeRefusesArraysShorterThanTheirSize) {
     IndexedImage image;
     std::string reason;
     EXPECT_FALSE(DecodeGetPutArray(c.array, image, reason));
-    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    EXPECT_THAT(reason, HasSubstr(c.reason));
   }
   IndexedImage image;
   std::string reason;
@@ -123,7 +126,7 @@ TEST(ImageFile, RefusalsNameTheirReason) {
     ImageFile image;
     std::string reason;
     EXPECT_FALSE(ReadImageFile(c.file, image, reason)) << c.what;
-    EXPECT_NE(reason.find(c.reason), std::string::npos) << c.what << ": " << reason;
+    EXPECT_THAT(reason, HasSubstr(c.reason)) << c.what;
   }
 
   ImageFile image;

@@ -1,5 +1,6 @@
 // Key scripts (--keys, --type-ahead): characters, named keys and braces become the PC's keys;
 // faulty scripts are refused with a message naming the fault.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,8 @@
 
 #include "host/terminal/key_script.h"
 #include "host/terminal/pc_keys.h"
+
+using testing::HasSubstr;
 
 namespace {
 
@@ -81,7 +84,7 @@ TEST(KeyScript, FaultyScriptsAreRefusedWithTheFault) {
     std::vector<KeyEvent> keys;
     std::string error;
     EXPECT_FALSE(ParseKeyScript(f.script, keys, error));
-    EXPECT_NE(error.find(f.named), std::string::npos) << error;
+    EXPECT_THAT(error, HasSubstr(f.named));
   }
 }
 

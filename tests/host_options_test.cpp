@@ -1,10 +1,13 @@
 // The program's options: --name words before the bitmap's name; the rest is the command line.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "host/terminal/options.h"
+
+using testing::HasSubstr;
 
 namespace {
 
@@ -74,7 +77,7 @@ TEST(Options, FaultsAreRefused) {
     Options o;
     std::string error;
     EXPECT_FALSE(Parse(f.words, o, error)) << f.named;
-    EXPECT_NE(error.find(f.named), std::string::npos) << error;
+    EXPECT_THAT(error, HasSubstr(f.named));
   }
 }
 
@@ -86,7 +89,7 @@ TEST(Options, UsageNamesEveryOption) {
   const std::string usage = UsageText("vga ega", "{Enter}");
   for (const char* name : {"--adapter", "--headless", "--snap-dir", "--keys", "--type-ahead", "--drive", "--scale",
                            "--key-delay", "--help", "--", "vga ega", "{Enter}"})
-    EXPECT_NE(usage.find(name), std::string::npos) << name;
+    EXPECT_THAT(usage, HasSubstr(name));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Screenshots and the window's picture: the PNG writer (read back with libpng), the numbered
 // snapshots of the shown screen (colour numbers from the planes, the palette's colours), and
 // the 4:3 picture at whole-number scales.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
@@ -19,6 +20,8 @@
 #include "services/pc/memory.h"
 #include "services/pc/start_machine.h"
 #include "services/pc/video_bios.h"
+
+using testing::HasSubstr;
 
 namespace fs = std::filesystem;
 
@@ -118,7 +121,7 @@ TEST(PngWriter, RefusesWhatItCannotWrite) {
     EXPECT_FALSE(fs::exists(folder.path / "c.png"));
   }
   EXPECT_FALSE(WriteIndexedPng(folder.path / "missing" / "a.png", 2, 2, pixels, palette4, 4, error));
-  EXPECT_NE(error.find("missing"), std::string::npos) << error;
+  EXPECT_THAT(error, HasSubstr("missing"));
   EXPECT_FALSE(WriteIndexedPng(folder.path / "b.png", 0, 2, pixels, palette, 3, error));
   EXPECT_FALSE(fs::exists(folder.path / "b.png"));
 }

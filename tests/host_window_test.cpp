@@ -1,10 +1,13 @@
 // The window system is loaded only when a window opens: a headless run and --help map no SDL,
 // display or audio library; a machine without a display runs headless and says so once.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "tests/test_support.h"
+
+using testing::HasSubstr;
 
 namespace ts = test_support;
 namespace fs = std::filesystem;
@@ -43,7 +46,7 @@ TEST(HostWindowLoading, HeadlessRunsAndHelpMapNoWindowSystemLibrary) {
     const ts::RunResult r = RunWithEnvironment({"LD_DEBUG=files"}, args, dir.path, program);
     SCOPED_TRACE(program + " " + args.front());
     EXPECT_EQ(r.exitCode, 0) << ts::Describe(r);
-    ASSERT_NE(r.err.find("libc.so"), std::string::npos) << "no loader trace:\n" << r.err;
+    ASSERT_THAT(r.err, HasSubstr("libc.so")) << "no loader trace";
     std::smatch found;
     EXPECT_FALSE(std::regex_search(r.err, found, windowSystem)) << "maps " << found.str();
   }

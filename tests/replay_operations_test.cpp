@@ -1,6 +1,7 @@
 // The operation-list replay: malformed lists refused before anything runs, the bytes each
 // logging operation produces on small hand-made lists, the plane dump, and the command's files
 // and exit codes.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include "services/pc/adapter.h"
 #include "services/pc/memory.h"
 #include "test_support.h"
+
+using testing::HasSubstr;
 
 namespace {
 
@@ -96,7 +99,7 @@ TEST(ReplayParse, MalformedListsAreRefusedBeforeAnythingRuns) {
     const ReplayResult r = ReplayOperations(c.list, *FindMachine("vga"));
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.malformed);
-    EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
+    EXPECT_THAT(r.error, HasSubstr(c.message));
     EXPECT_EQ(CheckOperationList(c.list), r.error);
     EXPECT_TRUE(r.log.empty());
     EXPECT_EQ(PlaneByte(0, 5), 0x77) << "the machine was started for a refused list";
@@ -327,7 +330,7 @@ TEST(ReplayCommand, FilesAndExitCodes) {
   test_support::WriteBytes(dir / "BAD.BIN", Bytes{0x01, 0xCE});
   r = test_support::RunCommand(tool, {(dir / "BAD.BIN").string(), (dir / "bad").string()});
   EXPECT_EQ(r.exitCode, 2) << test_support::Describe(r);
-  EXPECT_NE(r.err.find("operation 01h at byte 0 is cut short"), std::string::npos) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("operation 01h at byte 0 is cut short"));
   EXPECT_FALSE(std::filesystem::exists(dir / "bad" / "LOG.BIN"));
 
   for (const std::vector<std::string>& args :
@@ -336,7 +339,7 @@ TEST(ReplayCommand, FilesAndExitCodes) {
         {(dir / "OPS.BIN").string(), (dir / "o").string(), "--frobnicate"}}) {
     r = test_support::RunCommand(tool, args);
     EXPECT_EQ(r.exitCode, 2) << test_support::Describe(r);
-    EXPECT_NE(r.err.find("usage: quorvel-replay"), std::string::npos) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("usage: quorvel-replay"));
   }
 }
 
@@ -357,7 +360,7 @@ TEST(ReplayCommand, DumpsStreamToTheirFile) {
 
   test_support::RunResult r = replay(512);
   EXPECT_EQ(r.exitCode, 2) << test_support::Describe(r);
-  EXPECT_NE(r.err.find("the dump at byte 64 is one more than the 64 a list may ask for"), std::string::npos);
+  EXPECT_THAT(r.err, HasSubstr("the dump at byte 64 is one more than the 64 a list may ask for"));
   EXPECT_FALSE(fs::exists(out));
 
   r = replay(1);
@@ -387,7 +390,7 @@ TEST(ReplayCommand, DumpsStreamToTheirFile) {
     r = replay(2);
   }
   EXPECT_EQ(r.exitCode, 1) << test_support::Describe(r);
-  EXPECT_NE(r.err.find("cannot write into"), std::string::npos) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("cannot write into"));
   EXPECT_EQ(test_support::ReadBytes(out / "PLANES.BIN"), one);
   EXPECT_EQ(test_support::ReadBytes(out / "LOG.BIN"), log);
   EXPECT_EQ(test_support::FilesIn(out).size(), 2u) << "no partial file left";

@@ -2,6 +2,7 @@
 // cursor with its wrapping and the scrolling text window, the argument checks (error 5), the
 // line input with its echo, cursor mark, key rules and field rules, Ctrl+Break, the keyboard
 // poll, the timed pause, the bell and the decimal text of numbers.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -14,6 +15,8 @@
 #include "services/runtime/console.h"
 #include "services/runtime/power_on.h"
 #include "services/runtime/screen.h"
+
+using testing::HasSubstr;
 
 namespace {
 
@@ -113,7 +116,7 @@ TEST_F(Console, PositionColourAndLengthOutsideTheirRangesAreError5) {
   host().textScreen.clear();
   EXPECT_EQ(ExitCodeOf([] { PrintLine(std::string(32768, 'b')); }), 255);
   EXPECT_EQ(Count(host().textScreen, "b"), 0u);
-  EXPECT_NE(host().textScreen.find("Error 05 occurred"), std::string::npos);
+  EXPECT_THAT(host().textScreen, HasSubstr("Error 05 occurred"));
 }
 
 TEST_F(Console, PrintTextStartsANewRowWhenTheTextDoesNotFit) {
@@ -391,7 +394,7 @@ TEST_F(Console, CtrlBreakEndsTheLineInputWithExitCode0) {
     EXPECT_EQ(ExitCodeOf([] { (void)InputField("N: "); }), 0);
     EXPECT_TRUE(breakShown) << c.redirected;
     EXPECT_EQ(promptShown, !c.redirected);
-    EXPECT_NE(host().graphicsEcho.find("N: " + typed + "*Break*"), std::string::npos) << host().graphicsEcho;
+    EXPECT_THAT(host().graphicsEcho, HasSubstr("N: " + typed + "*Break*"));
     EXPECT_FALSE(KeyWaiting());
     EXPECT_FALSE(BreakPending());
     EXPECT_EQ(CurrentVideoMode(), kTextMode);  // the end's steps ran

@@ -2,6 +2,7 @@
 // when the mode was switched, exit code 0, no message, no key) and the fatal error report (the
 // error line with the module name and a stable call-site address, "Hit any key to return to
 // system" only on a console that is not redirected, the text mode back after the key, 255).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -17,6 +18,9 @@
 #include "services/runtime/program_end.h"
 #include "services/runtime/screen.h"
 #include "test_support.h"
+
+using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -147,7 +151,7 @@ TEST_F(ProgramEndTest, TheAddressIsStablePerCallSite) {
   ASSERT_FALSE(opens[0].empty());
   EXPECT_EQ(opens[0], opens[1]);
   EXPECT_NE(opens[0], otherOpen);
-  EXPECT_NE(host().textScreen.find("Error 64 occurred"), std::string::npos);
+  EXPECT_THAT(host().textScreen, HasSubstr("Error 64 occurred"));
 }
 
 TEST_F(ProgramEndTest, ReportOnTheGraphicsScreenWaitsForAKeyBeforeTheTextMode) {
@@ -198,8 +202,8 @@ TEST_F(ProgramEndTest, ReportOnTheGraphicsScreenWaitsForAKeyBeforeTheTextMode) {
     int32_t length = 0;
     EXPECT_EQ(TryFileLength(2, length), ErrorCode::BadFileNumber);  // files closed
     const std::string& echo = host().graphicsEcho;
-    EXPECT_NE(echo.find("before\nError 61 occurred in module VERLOMAX at address "), std::string::npos) << echo;
-    EXPECT_NE(echo.find("\nHit any key to return to system\n"), std::string::npos) << echo;
+    EXPECT_THAT(echo, HasSubstr("before\nError 61 occurred in module VERLOMAX at address "));
+    EXPECT_THAT(echo, HasSubstr("\nHit any key to return to system\n"));
   }
 }
 
@@ -207,8 +211,8 @@ TEST_F(ProgramEndTest, RedirectedConsoleGetsNoKeyPrompt) {
   ASSERT_EQ(SetDisplayMode(kMode640x350), ErrorCode::None);
   host().modeChanges.clear();
   EXPECT_EQ(ExitCodeOf([] { FatalError(ErrorCode::FileNotFound); }), 255);
-  EXPECT_EQ(host().graphicsEcho.find("Hit any key"), std::string::npos);
-  EXPECT_NE(host().graphicsEcho.find("Error 53 occurred"), std::string::npos);
+  EXPECT_THAT(host().graphicsEcho, Not(HasSubstr("Hit any key")));
+  EXPECT_THAT(host().graphicsEcho, HasSubstr("Error 53 occurred"));
   EXPECT_TRUE(host().waits.empty());
   const std::vector<std::pair<uint8_t, uint8_t>> back = {{kMode640x350, kTextMode}};
   EXPECT_EQ(host().modeChanges, back);

@@ -1,8 +1,11 @@
 // The shared test helpers checked against the tools they wrap: the independent decoder reads
 // back what ppmtobmp wrote from a known picture, the colour remap and the child process runs.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "tests/test_support.h"
+
+using testing::HasSubstr;
 
 namespace ts = test_support;
 
@@ -54,8 +57,8 @@ TEST(TestSupport, RunCommandCapturesOutputsAndExitCode) {
   ts::ScratchDir dir("support");
   const auto r = ts::RunCommand("/bin/sh", {"-c", "pwd; echo err >&2; read x || echo no-input; exit 7"}, dir.path);
   EXPECT_EQ(r.exitCode, 7);
-  EXPECT_NE(r.out.find(dir.path.filename().string()), std::string::npos);
-  EXPECT_NE(r.out.find("no-input"), std::string::npos);
+  EXPECT_THAT(r.out, HasSubstr(dir.path.filename().string()));
+  EXPECT_THAT(r.out, HasSubstr("no-input"));
   EXPECT_EQ(r.err, "err\n");
   const auto slow = ts::RunCommand("/bin/sleep", {"10"}, {}, 1);
   EXPECT_TRUE(slow.timedOut);
@@ -92,7 +95,7 @@ TEST(TestSupport, ReadsIndexedPngOfAnotherWriter) {
     }
   // Another format is refused with libpng's reason in the error text, and nothing on the terminal.
   EXPECT_FALSE(ts::ReadIndexedPng(dir / "p.ppm", shot, &error));
-  EXPECT_NE(error.find("Not a PNG file"), std::string::npos) << error;
+  EXPECT_THAT(error, HasSubstr("Not a PNG file"));
 }
 
 }  // namespace

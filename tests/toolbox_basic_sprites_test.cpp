@@ -1,6 +1,7 @@
 // The BASIC programs for sprites, sheets and full screens: which files make which program, what
 // each dialect cannot do, and the loading lines of the dialects that nothing on this machine runs
 // (QBasic and GW-BASIC; PC-BASIC runs its programs in scripts/pcbasic-sprites).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,8 @@
 #include "formats/sheet.h"
 #include "tests/test_support.h"
 #include "toolbox/basic/sprite_programs.h"
+
+using testing::HasSubstr;
 
 namespace ts = test_support;
 
@@ -65,7 +68,7 @@ TEST(SpriteBasic, TheFilesGivenChooseTheProgram) {
     std::string program, reason;
     EXPECT_EQ(WriteSpriteBasic(request, program, reason), c.result) << c.what << ": " << reason;
     const std::string& text = c.result == SpriteBasic::Written ? program : reason;
-    EXPECT_NE(text.find(c.mark), std::string::npos) << c.what << ":\n" << text;
+    EXPECT_THAT(text, HasSubstr(c.mark)) << c.what;
   }
 }
 
@@ -74,13 +77,13 @@ TEST(SpriteBasic, WhatADialectOrTheScreenCannotTake) {
   const LoadedArray huge{"HUGE.QVL", 600, 200, GetPutArrayBytes(600, 200)};  // 60,004 bytes
   std::string program, reason;
   EXPECT_FALSE(SpriteProgram(BasicDialect::PcBasic, big, big, 0, 0, 12, program, reason));
-  EXPECT_NE(reason.find("no SCREEN 12"), std::string::npos) << reason;
+  EXPECT_THAT(reason, HasSubstr("no SCREEN 12"));
   EXPECT_TRUE(SpriteProgram(BasicDialect::QBasic, big, big, 340, 380, 12, program, reason)) << reason;
   EXPECT_FALSE(SpriteProgram(BasicDialect::QBasic, big, big, 341, 0, 12, program, reason));
-  EXPECT_NE(reason.find("does not fit"), std::string::npos) << reason;
+  EXPECT_THAT(reason, HasSubstr("does not fit"));
   EXPECT_FALSE(SpriteProgram(BasicDialect::QBasic, big, big, 0, 251, 9, program, reason));
   EXPECT_FALSE(SpriteProgram(BasicDialect::PcBasic, huge, huge, 0, 0, 9, program, reason));
-  EXPECT_NE(reason.find("PC-BASIC holds about 60,000"), std::string::npos) << reason;
+  EXPECT_THAT(reason, HasSubstr("PC-BASIC holds about 60,000"));
   EXPECT_TRUE(SpriteProgram(BasicDialect::QBasic, huge, huge, 0, 0, 9, program, reason)) << reason;
 }
 
@@ -102,7 +105,7 @@ TEST(SpriteBasic, LoadingLinesOfTheDialectsThatBloadIntoArrays) {
   for (const Case& c : cases) {
     std::string program, reason;
     ASSERT_TRUE(SheetProgram(c.dialect, sheet, layout, nullptr, 5, 5, 9, program, reason)) << reason;
-    for (const std::string& mark : c.marks) EXPECT_NE(program.find(mark), std::string::npos) << mark << "\n" << program;
+    for (const std::string& mark : c.marks) EXPECT_THAT(program, HasSubstr(mark));
   }
 }
 
@@ -115,19 +118,18 @@ TEST(SpriteBasic, InfoAndBasicOfASheetFile) {
   ts::WriteBytes(dir / "long name.qvl", ImageFileOf(16, 16, 12));
   const ts::RunResult info = ts::RunCommand(QVL_BINARY, {"info", "TILES.QVL"}, dir.path);
   EXPECT_EQ(info.exitCode, 0) << ts::Describe(info);
-  EXPECT_NE(info.out.find("sheet      12 pictures of 16 x 16, 66 elements each"), std::string::npos) << info.out;
-  EXPECT_NE(info.out.find("  11      726  PUT (x, y), A%(726), PSET"), std::string::npos) << info.out;
+  EXPECT_THAT(info.out, HasSubstr("sheet      12 pictures of 16 x 16, 66 elements each"));
+  EXPECT_THAT(info.out, HasSubstr("  11      726  PUT (x, y), A%(726), PSET"));
   const ts::RunResult json = ts::RunCommand(QVL_BINARY, {"info", "--json", "TILES.QVL"}, dir.path);
-  EXPECT_NE(json.out.find("\"sheet\": {\"pictures\": 12, \"width\": 16, \"height\": 16, \"elements\": 66}"),
-            std::string::npos) << json.out;
+  EXPECT_THAT(json.out, HasSubstr("\"sheet\": {\"pictures\": 12, \"width\": 16, \"height\": 16, \"elements\": 66}"));
 
   const ts::RunResult basic =
       ts::RunCommand(QVL_BINARY, {"basic", "TILES.QVL", "--sprite", "MASKS.QVL", "--dialect", "gwbasic"}, dir.path);
   EXPECT_EQ(basic.exitCode, 0) << ts::Describe(basic);
-  EXPECT_NE(basic.out.find("BLOAD \"MASKS.QVL\", VARPTR(B%(0))"), std::string::npos) << basic.out;
+  EXPECT_THAT(basic.out, HasSubstr("BLOAD \"MASKS.QVL\", VARPTR(B%(0))"));
   const ts::RunResult bad = ts::RunCommand(QVL_BINARY, {"basic", "TILES.QVL", "long name.qvl"}, dir.path);
   EXPECT_EQ(bad.exitCode, 1) << ts::Describe(bad);
-  EXPECT_NE(bad.err.find("long name.qvl: not a DOS name"), std::string::npos) << bad.err;
+  EXPECT_THAT(bad.err, HasSubstr("long name.qvl: not a DOS name"));
   EXPECT_TRUE(bad.out.empty());
 }
 

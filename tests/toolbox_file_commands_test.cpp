@@ -1,5 +1,6 @@
 // qvl info, qvl png and qvl basic on image files: what they report and write, and how they
 // refuse files and options.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,6 +11,9 @@
 #include "formats/memory_image.h"
 #include "formats/palette.h"
 #include "tests/test_support.h"
+
+using testing::HasSubstr;
+using testing::Not;
 
 namespace ts = test_support;
 namespace fs = std::filesystem;
@@ -63,10 +67,10 @@ TEST_F(FileCommands, InfoOnLongerLengthsTrailingBytesAndTallPictures) {
   ts::WriteBytes(dir_ / "TALL.QVL", ImageFileOf(Picture(2, 400)));
   const ts::RunResult r = Qvl({"info", "TWO.QVL", "SAVED.QVL", "TALL.QVL"}, dir_.path);
   EXPECT_EQ(r.exitCode, 0) << ts::Describe(r);
-  EXPECT_NE(r.out.find("8 x 2 pixels, 12 array bytes: the length holds 12 bytes more"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("1 bytes after the data, which BLOAD does not read"), std::string::npos);
-  EXPECT_NE(r.out.find("SCREEN 9   640 x 350: does not fit: taller than the screen"), std::string::npos);
-  EXPECT_NE(r.out.find("SCREEN 12  640 x 480: fits at x 0 to 638, y 0 to 80"), std::string::npos);
+  EXPECT_THAT(r.out, HasSubstr("8 x 2 pixels, 12 array bytes: the length holds 12 bytes more"));
+  EXPECT_THAT(r.out, HasSubstr("1 bytes after the data, which BLOAD does not read"));
+  EXPECT_THAT(r.out, HasSubstr("SCREEN 9   640 x 350: does not fit: taller than the screen"));
+  EXPECT_THAT(r.out, HasSubstr("SCREEN 12  640 x 480: fits at x 0 to 638, y 0 to 80"));
 }
 
 TEST_F(FileCommands, InfoJsonIsValidAndCarriesRefusals) {
@@ -74,7 +78,7 @@ TEST_F(FileCommands, InfoJsonIsValidAndCarriesRefusals) {
   ts::WriteBytes(dir_ / "B\"\x01.QVL", Bytes{'B', 'M', 1, 2, 3, 4, 5, 6});
   const ts::RunResult r = Qvl({"info", "--json", "A.QVL", "B\"\x01.QVL"}, dir_.path);
   EXPECT_EQ(r.exitCode, 1) << ts::Describe(r);
-  EXPECT_NE(r.err.find("qvl info: B\"\\x01.QVL: not an image file: first byte 42h"), std::string::npos) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("qvl info: B\"\\x01.QVL: not an image file: first byte 42h"));
   ts::WriteBytes(dir_ / "out.json", Bytes(r.out.begin(), r.out.end()));
   const ts::RunResult parsed = ts::RunCommand(
       "/usr/bin/python3",
@@ -102,7 +106,7 @@ TEST_F(FileCommands, FilesThatAreNotImageArraysAreRefusedByEveryCommand) {
                                                  {"basic", c.name}}) {
       const ts::RunResult r = Qvl(args, dir_.path);
       EXPECT_EQ(r.exitCode, 1) << args[0] << " " << c.name << "\n" << ts::Describe(r);
-      EXPECT_NE(r.err.find(std::string(c.name) + ": not an image file: " + c.reason), std::string::npos) << r.err;
+      EXPECT_THAT(r.err, HasSubstr(std::string(c.name) + ": not an image file: " + c.reason));
       EXPECT_TRUE(r.out.empty()) << r.out;
     }
   }
@@ -112,7 +116,7 @@ TEST_F(FileCommands, FilesThatAreNotImageArraysAreRefusedByEveryCommand) {
   ts::WriteBytes(dir_ / "HUGE.QVL", Bytes((1 << 20) + 1, 0xFD));
   const ts::RunResult huge = Qvl({"info", "HUGE.QVL"}, dir_.path);
   EXPECT_EQ(huge.exitCode, 1);
-  EXPECT_NE(huge.err.find("HUGE.QVL: cannot read it: 1048577 bytes, more than 1048576"), std::string::npos) << huge.err;
+  EXPECT_THAT(huge.err, HasSubstr("HUGE.QVL: cannot read it: 1048577 bytes, more than 1048576"));
 }
 
 // The PNG's pixel values are the colour numbers, its palette the default palette's colours.
@@ -169,8 +173,8 @@ TEST_F(FileCommands, BasicProgramsPerDialect) {
     const ts::RunResult r = Qvl(c.args, dir_.path);
     ASSERT_EQ(r.exitCode, 0) << ts::Describe(r);
     for (const std::string& line : c.lines)
-      EXPECT_NE(("\r\n" + r.out).find("\r\n" + line + "\r\n"), std::string::npos) << line << "\n" << r.out;
-    EXPECT_EQ(r.out.find(c.absent), std::string::npos) << r.out;
+      EXPECT_THAT("\r\n" + r.out, HasSubstr("\r\n" + line + "\r\n"));
+    EXPECT_THAT(r.out, Not(HasSubstr(c.absent)));
     EXPECT_EQ(r.out.substr(r.out.size() - 2), "\r\n");
     size_t lf = 0, crlf = 0;
     for (size_t i = 0; i < r.out.size(); ++i)
@@ -198,7 +202,7 @@ TEST_F(FileCommands, BasicRefusals) {
   for (const auto& c : cases) {
     const ts::RunResult r = Qvl(c.args, dir_.path);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.message << "\n" << ts::Describe(r);
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.message));
     EXPECT_TRUE(r.out.empty());
   }
 }

@@ -1,12 +1,16 @@
 // qvl make against the converter: the same bitmaps, written by netpbm and ImageMagick, made by
 // `qvl make` in parallel and by quorvel itself one at a time, give the same bytes; the
 // refusals carry the converter's words; an existing .QVL survives a refusal.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/test_support.h"
+
+using testing::HasSubstr;
+using testing::Not;
 
 namespace ts = test_support;
 namespace fs = std::filesystem;
@@ -85,7 +89,7 @@ TEST(QvlMake, SameBytesAsTheConverterAndItsReasonsForRefusals) {
   }
   const ts::RunResult run = Qvl(args);
   EXPECT_EQ(run.exitCode, 1) << ts::Describe(run);
-  EXPECT_NE(run.out.find("qvl make: 22 of 29 made, 7 refused"), std::string::npos) << run.out;
+  EXPECT_THAT(run.out, HasSubstr("qvl make: 22 of 29 made, 7 refused"));
 
   for (const Made& m : made) {
     const std::string name = m.name;
@@ -96,11 +100,11 @@ TEST(QvlMake, SameBytesAsTheConverterAndItsReasonsForRefusals) {
     const std::string line = (dir / "in" / (name + ".BMP")).string() + ": made " + (dir / "out" / (name + ".QVL")).string() +
                              ", " + std::to_string(m.width) + " x " + std::to_string(m.height) + ", " +
                              std::to_string(fs::file_size(dir / "one" / (name + ".QVL"))) + " bytes\n";
-    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+    EXPECT_THAT(run.out, HasSubstr(line));
   }
   for (const Refused& r : refused) {
     const std::string line = (dir / "in" / (std::string(r.name) + ".BMP")).string() + ": refused: " + r.reason;
-    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    EXPECT_THAT(run.out, HasSubstr(line));
     EXPECT_FALSE(fs::exists(dir / "out" / (std::string(r.name) + ".QVL"))) << r.name;
   }
   // The EGA machine makes the same bytes.
@@ -162,13 +166,13 @@ TEST(QvlMake, NamesTheConverterCannotTakeOrThatClash) {
   const ts::RunResult r =
       Qvl({"make", "--out", ".", "a/PIC.BMP", "b/pic.bmp", "a/PIC.PNG", "a/P\x1b[2J.BMP", "a/GONE.BMP", "a/DIR.BMP"}, dir.path);
   EXPECT_EQ(r.exitCode, 1) << ts::Describe(r);
-  EXPECT_NE(r.out.find("a/PIC.BMP: made ./PIC.QVL"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("b/pic.bmp: refused: its .QVL would replace the one made from a/PIC.BMP"), std::string::npos);
-  EXPECT_NE(r.out.find("a/PIC.PNG: refused: the converter takes only files named NAME.BMP"), std::string::npos);
-  EXPECT_NE(r.out.find("a/P\\x1b[2J.BMP: refused:"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("a/GONE.BMP: refused: cannot read it: No such file or directory"), std::string::npos);
-  EXPECT_NE(r.out.find("a/DIR.BMP: refused: cannot read it: is a folder, not a regular file"), std::string::npos);
-  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_THAT(r.out, HasSubstr("a/PIC.BMP: made ./PIC.QVL"));
+  EXPECT_THAT(r.out, HasSubstr("b/pic.bmp: refused: its .QVL would replace the one made from a/PIC.BMP"));
+  EXPECT_THAT(r.out, HasSubstr("a/PIC.PNG: refused: the converter takes only files named NAME.BMP"));
+  EXPECT_THAT(r.out, HasSubstr("a/P\\x1b[2J.BMP: refused:"));
+  EXPECT_THAT(r.out, HasSubstr("a/GONE.BMP: refused: cannot read it: No such file or directory"));
+  EXPECT_THAT(r.out, HasSubstr("a/DIR.BMP: refused: cannot read it: is a folder, not a regular file"));
+  EXPECT_THAT(r.out, Not(HasSubstr("\x1b")));
 }
 
 // The progress bar goes to standard error only when that is a terminal (here one that script(1)
@@ -184,9 +188,9 @@ TEST(QvlMake, ProgressOnlyOnATerminal) {
   const ts::RunResult tty = ts::RunCommand(
       "/usr/bin/script", {"-qec", std::string(QVL_BINARY) + " make -j 1 A.BMP B.BMP", "/dev/null"}, dir.path);
   EXPECT_EQ(tty.exitCode, 0) << ts::Describe(tty);
-  EXPECT_NE(tty.out.find("[===============               ] 1/2"), std::string::npos) << tty.out;
-  EXPECT_NE(tty.out.find("[==============================] 2/2"), std::string::npos) << tty.out;
-  EXPECT_NE(tty.out.find("B.BMP: made B.QVL, 9 x 9, 83 bytes"), std::string::npos) << tty.out;
+  EXPECT_THAT(tty.out, HasSubstr("[===============               ] 1/2"));
+  EXPECT_THAT(tty.out, HasSubstr("[==============================] 2/2"));
+  EXPECT_THAT(tty.out, HasSubstr("B.BMP: made B.QVL, 9 x 9, 83 bytes"));
 }
 
 TEST(QvlMake, BadUsageIsExitTwo) {
@@ -197,7 +201,7 @@ TEST(QvlMake, BadUsageIsExitTwo) {
   for (const auto& args : cases) {
     const ts::RunResult r = Qvl(args);
     EXPECT_EQ(r.exitCode, 2) << args.back() << "\n" << ts::Describe(r);
-    EXPECT_NE(r.err.find("usage: qvl make"), std::string::npos);
+    EXPECT_THAT(r.err, HasSubstr("usage: qvl make"));
   }
 }
 

@@ -1,11 +1,14 @@
 // The prep pipeline in the process: its options, the sizes it chooses, and the colours each
 // dithering method picks, against properties any correct dithering has.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "formats/palette.h"
 #include "toolbox/prep.h"
+
+using testing::HasSubstr;
 
 namespace {
 
@@ -57,8 +60,7 @@ TEST(PrepOptions, ParsesEachOptionAndRefusesBadValues) {
       c.check(o);
     } else {
       EXPECT_EQ(r, OptionParse::Bad);
-      EXPECT_NE(error.find(std::string(c.args[0]).substr(0, std::string(c.args[0]).find('='))), std::string::npos)
-          << error;
+      EXPECT_THAT(error, HasSubstr(std::string(c.args[0]).substr(0, std::string(c.args[0]).find('='))));
     }
   }
   PrepOptions o;

@@ -2,6 +2,7 @@
 // ImageMagick writes: a sprite or tile that fits the converter has the converter's own bytes
 // (its real output, made here), the masks follow the transparent pixels, a full screen's strips
 // and planes hold every pixel, and bad usage or a bad file ends in exit 2 or 1 with nothing lost.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include "formats/memory_image.h"
 #include "formats/sheet.h"
 #include "tests/test_support.h"
+
+using testing::HasSubstr;
 
 namespace ts = test_support;
 namespace fs = std::filesystem;
@@ -77,7 +80,7 @@ TEST(QvlSprite, SpriteAndMaskOfABitmapAreTheConvertersFiles) {
     const std::string tag = "colour " + std::to_string(c.windowsColour);
     EXPECT_EQ(ts::ReadBytes(dir / "S.QVL"), ConvertersFile(dir, "SPR", Recoloured(picture, c.windowsColour, 0))) << tag;
     EXPECT_EQ(ts::ReadBytes(dir / "M.QVL"), ConvertersFile(dir, "MSK", MaskOf(picture, c.windowsColour))) << tag;
-    EXPECT_NE(run.out.find("S.QVL: 29 x 11"), std::string::npos) << run.out;
+    EXPECT_THAT(run.out, HasSubstr("S.QVL: 29 x 11"));
   }
 }
 
@@ -146,7 +149,7 @@ TEST(QvlSheet, EveryTileIsTheConvertersArrayAtElementKTimesN) {
     const Bytes ownMask = ConvertersFile(dir, "TMSK", MaskOf(tile, 1));  // display colour 4
     EXPECT_EQ(Bytes(masks.data.begin() + ptrdiff_t(2 * n * k), masks.data.begin() + ptrdiff_t(2 * n * k + array.size())),
               Bytes(ownMask.begin() + 7, ownMask.end())) << "mask " << k;
-    EXPECT_NE(run.out.find("PUT (x, y), A%(" + std::to_string(k * n) + "), PSET"), std::string::npos) << run.out;
+    EXPECT_THAT(run.out, HasSubstr("PUT (x, y), A%(" + std::to_string(k * n) + "), PSET"));
   }
   const ts::RunResult five = Qvl({"sheet", "IN.BMP", "FIVE.QVL", "--tile", "17x9", "--count", "5"}, dir.path);
   ASSERT_EQ(five.exitCode, 0) << ts::Describe(five);
@@ -233,7 +236,7 @@ TEST(QvlSpriteCommands, BadUsageIsExitTwoAndABadFileExitOneLeavingOutputsAlone) 
     std::string line;
     for (const std::string& a : c.args) line += a + " ";
     EXPECT_EQ(run.exitCode, c.exit) << line << ts::Describe(run);
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << line << run.err;
+    EXPECT_THAT(run.err, HasSubstr(c.message)) << line;
     EXPECT_EQ(ts::ReadBytes(dir / "OLD.QVL"), old) << line;
     EXPECT_EQ(ts::ReadBytes(dir / "OLD1.QVL"), old) << line;
     EXPECT_TRUE(run.out.empty()) << line << run.out;

@@ -2,6 +2,7 @@
 // with OR over a background, tiles cut in order, strips under the array limit, the planes of
 // display memory, a sheet's layout recognised, and the 16-colour bitmap read as the converter
 // shows it (bitmaps written by ImageMagick and netpbm).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -13,6 +14,8 @@
 #include "formats/sheet.h"
 #include "tests/test_support.h"
 #include "toolbox/sprites/sprites.h"
+
+using testing::HasSubstr;
 
 namespace ts = test_support;
 
@@ -197,7 +200,7 @@ TEST(ConverterBitmap, OtherFormsAreNotTakenAsItIs) {
   EXPECT_TRUE(IsConverterBitmap(good));
   const Bytes cut(good.begin(), good.end() - 1);
   EXPECT_FALSE(ReadConverterBitmap(cut, image, reason));
-  EXPECT_NE(reason.find("cut short"), std::string::npos) << reason;
+  EXPECT_THAT(reason, HasSubstr("cut short"));
 }
 
 }  // namespace
