@@ -126,11 +126,10 @@ TEST(HostileRuns, ControlBytesNeverReachTheTerminal) {
 // error 7 report and exit 255 (also when the report's own screenshot cannot be taken). The
 // address space is limited from where the program can just be loaded to where it makes the
 // file, in steps; every run ends in one of the three ways, and the file is whole or absent.
-// The sanitizers reserve far more address space than any such limit allows.
-#if defined(__SANITIZE_ADDRESS__)
-TEST(HostileRuns, DISABLED_TooLittleMemory) {}
-#else
 TEST(HostileRuns, TooLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers reserve far more address space than any such limit allows";
+#endif
   ts::ScratchDir dir("hostile-memory");
   std::string error;
   ASSERT_TRUE(ts::MakeStandard4BitBmp(dir / "PIC.BMP", ts::PatternPicture(200, 100), &error)) << error;
@@ -187,6 +186,5 @@ TEST(HostileRuns, TooLittleMemory) {
   EXPECT_GT(reported, 0);
   EXPECT_GT(done, 0);
 }
-#endif
 
 }  // namespace
