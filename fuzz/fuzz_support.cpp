@@ -105,9 +105,14 @@ uint16_t Le16(const Bytes& bytes, size_t at) {
   return uint16_t(byte(at) | byte(at + 1) << 8);
 }
 
-void PutLe16(Bytes& bytes, size_t at, uint32_t value) {
+void PutLe16(Bytes& bytes, size_t at, uint16_t value) {
   bytes[at] = uint8_t(value);
   bytes[at + 1] = uint8_t(value >> 8);
+}
+
+void PutLe32(Bytes& bytes, size_t at, uint32_t value) {
+  PutLe16(bytes, at, uint16_t(value));
+  PutLe16(bytes, at + 2, uint16_t(value >> 16));
 }
 
 }  // namespace
@@ -117,11 +122,11 @@ Bytes PatternBitmap(int width, int height) {
   Bytes bmp(118 + size_t(rowBytes) * size_t(height), 0);
   bmp[0] = 'B';
   bmp[1] = 'M';
-  PutLe16(bmp, 2, uint32_t(bmp.size()));
-  PutLe16(bmp, 10, 118);
-  PutLe16(bmp, 14, 40);
-  PutLe16(bmp, 18, uint32_t(width));
-  PutLe16(bmp, 22, uint32_t(height));
+  PutLe32(bmp, 2, uint32_t(bmp.size()));
+  PutLe32(bmp, 10, 118);
+  PutLe32(bmp, 14, 40);
+  PutLe32(bmp, 18, uint32_t(width));
+  PutLe32(bmp, 22, uint32_t(height));
   PutLe16(bmp, 26, 1);
   PutLe16(bmp, 28, 4);
   for (int y = 0; y < height; ++y)
@@ -144,9 +149,9 @@ std::optional<Bytes> ExpectedImageFile(const Bytes& bitmap) {
   Bytes file(7 + length, 0);
   file[0] = 0xFD;
   PutLe16(file, 1, 0x2000);
-  PutLe16(file, 5, length);
-  PutLe16(file, 7, uint32_t(width));
-  PutLe16(file, 9, uint32_t(height));
+  PutLe16(file, 5, uint16_t(length));
+  PutLe16(file, 7, uint16_t(width));
+  PutLe16(file, 9, uint16_t(height));
   // Rows are 4-byte aligned runs of two pixels a byte, the left in the high half, the bottom
   // row first; bytes past the end of the file are 0. The display colour of a bitmap colour
   // index has its bits 0 and 2 exchanged.
