@@ -171,6 +171,8 @@ BENCHMARK(WithLibpng)
     ->Args({1, 1, 8, 0})->Args({1, 1, 8, 1})->Args({1, 1, 4, 0})->Args({1, 1, 4, 1})  // the writer's default
     ->Unit(benchmark::kMicrosecond);
 
+#if defined(QUORVEL_BENCH_LIBSPNG) || defined(QUORVEL_BENCH_LIBDEFLATE)
+// Only the other encoders' runs use these two.
 std::vector<uint8_t> Packed(const Screen& s) {
   std::vector<uint8_t> packed(s.pixels.size() / 2);
   for (size_t i = 0; i < packed.size(); ++i) packed[i] = uint8_t(s.pixels[2 * i] << 4 | s.pixels[2 * i + 1]);
@@ -183,6 +185,7 @@ bool WriteFile(const std::string& name, const void* data, size_t size) {
   const bool ok = std::fwrite(data, 1, size, f) == size;
   return std::fclose(f) == 0 && ok;
 }
+#endif
 
 #ifdef QUORVEL_BENCH_LIBSPNG
 void WithLibspng(benchmark::State& state) {
