@@ -218,6 +218,10 @@ struct ConversionCase {
   Tool tool;
   const char* adapter;
 };
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+  *os << c.width << " x " << c.height << " from " << (c.tool == Tool::ImageMagick ? "ImageMagick" : "netpbm") << " on "
+      << c.adapter;
+}
 
 class Conversion : public MakeRun, public ::testing::WithParamInterface<ConversionCase> {};
 

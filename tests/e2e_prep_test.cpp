@@ -144,6 +144,13 @@ struct ToolCase {
   const char* outName;
   std::vector<std::string> options;
 };
+void PrintOptions(const std::vector<std::string>& options, std::ostream* os) {
+  for (const std::string& option : options) *os << " " << option;
+}
+void PrintTo(const ToolCase& c, std::ostream* os) {
+  *os << c.name << " (" << c.kind << "): " << c.command << ", qvl prep " << c.outName;
+  PrintOptions(c.options, os);
+}
 
 class ToolInputs : public ::testing::TestWithParam<ToolCase> {};
 
@@ -230,6 +237,11 @@ struct SizeCase {
   const char* adapter;
   int width, height;
 };
+void PrintTo(const SizeCase& c, std::ostream* os) {
+  *os << c.name << ": qvl prep";
+  PrintOptions(c.options, os);
+  *os << " on " << c.adapter << " gives " << c.width << " x " << c.height;
+}
 class PhotoSizes : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(PhotoSizes, ScaledAndDitheredAsTheConverterShowsIt) {

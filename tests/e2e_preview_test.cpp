@@ -132,6 +132,7 @@ struct ToolCase {
   const char* tool;  // "magick", "magick-palette", "ppmtobmp", "ppmtobmp-map"
   int width, height;
 };
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.tool << " " << c.width << " x " << c.height; }
 
 class ToolBitmaps : public ::testing::TestWithParam<ToolCase> {};
 

@@ -22,6 +22,7 @@ PaletteColour DefaultPaletteColour(int n) {
 struct Size {
   int width, height;
 };
+void PrintTo(const Size& s, std::ostream* os) { *os << s.width << " x " << s.height; }
 class Bmp4Sizes : public ::testing::TestWithParam<Size> {};
 
 TEST_P(Bmp4Sizes, LayoutColourTableAndPixels) {

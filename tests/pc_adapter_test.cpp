@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "services/pc/adapter.h"
@@ -23,6 +26,18 @@ struct WriteCase {
   uint8_t mode, rotate, setReset, enableSetReset, bitMask, mapMask, cpu;
   Planes before, after;
 };
+// A failing case names itself and its registers in hex, as the table writes them.
+void PrintTo(const WriteCase& c, std::ostream* os) {
+  const auto planes = [](const Planes& p) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%02X %02X %02X %02X", p[0], p[1], p[2], p[3]);
+    return std::string(text);
+  };
+  char registers[96];
+  std::snprintf(registers, sizeof registers, "mode %X rotate %02X set/reset %X/%X bit mask %02X map mask %X cpu %02X",
+                c.mode, c.rotate, c.setReset, c.enableSetReset, c.bitMask, c.mapMask, c.cpu);
+  *os << c.name << ": " << registers << ", planes " << planes(c.before) << " -> " << planes(c.after);
+}
 
 // Latches come from `before` (the byte is read first); `after` is what the planes hold.
 const WriteCase kWriteCases[] = {
