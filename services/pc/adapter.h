@@ -87,10 +87,10 @@ struct Dac {
   uint8_t pelMask = 0xFF;
 };
 
-// Display memory accesses and port writes, for the access figures the primitives promise.
+// Counted so that a test can hold a drawing routine to the accesses it should make: a byte read
+// twice or an index selected again changes no pixel, only these figures.
 struct AccessCounters {
-  uint64_t reads = 0;       // display memory reads
-  uint64_t writes = 0;      // display memory writes
+  uint64_t reads = 0, writes = 0;  // of display memory, a run counting each of its bytes
   uint64_t portWrites = 0;  // OUT instructions, byte or word
   uint64_t indexBytes = 0;  // byte OUTs to the index ports 3C4h and 3CEh (register selections)
   uint64_t dataBytes = 0;   // byte OUTs to the data ports 3C5h and 3CFh
