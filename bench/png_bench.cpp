@@ -1,7 +1,7 @@
 // The screenshots' PNG compression, measured on the program's own screens: the three a headless
 // conversion writes (the preview, the view of the made file, the last graphics screen before
-// the end), of the bundled sample and of a busy 312x259 bitmap. Each iteration writes all three files. The program's writer
-// (libpng) with zlib levels 1 to 3, its default level 6, the default and the run-length
+// the end), of the bundled sample and of a busy 312x259 bitmap. Each iteration writes all three
+// files. The program's writer (libpng) with zlib levels 1 to 3, its default level 6, the default and the run-length
 // strategy, bit depth 8 or 4; beside it, where the build found them, libspng and libdeflate
 // (the PNG chunks around libdeflate's zlib stream written here). The "bytes" counter is the three
 // files' size together.
@@ -166,8 +166,10 @@ void WithLibpng(benchmark::State& state) {
 BENCHMARK(WithLibpng)
     ->ArgNames({"level", "rle", "depth", "busy"})
     ->Args({6, 0, 8, 0})->Args({6, 0, 8, 1})  // the writer's settings before it was measured
-    ->Args({1, 0, 8, 0})->Args({1, 0, 8, 1})->Args({2, 0, 8, 0})->Args({2, 0, 8, 1})->Args({3, 0, 8, 0})->Args({3, 0, 8, 1})
-    ->Args({1, 0, 4, 0})->Args({1, 0, 4, 1})->Args({2, 0, 4, 0})->Args({2, 0, 4, 1})->Args({3, 0, 4, 0})->Args({3, 0, 4, 1})
+    ->Args({1, 0, 8, 0})->Args({1, 0, 8, 1})->Args({2, 0, 8, 0})->Args({2, 0, 8, 1})
+    ->Args({3, 0, 8, 0})->Args({3, 0, 8, 1})
+    ->Args({1, 0, 4, 0})->Args({1, 0, 4, 1})->Args({2, 0, 4, 0})->Args({2, 0, 4, 1})
+    ->Args({3, 0, 4, 0})->Args({3, 0, 4, 1})
     ->Args({1, 1, 8, 0})->Args({1, 1, 8, 1})->Args({1, 1, 4, 0})->Args({1, 1, 4, 1})  // the writer's default
     ->Unit(benchmark::kMicrosecond);
 
@@ -220,7 +222,8 @@ void WithLibspng(benchmark::State& state) {
 }
 BENCHMARK(WithLibspng)
     ->ArgNames({"level", "rle", "depth", "busy"})
-    ->Args({1, 0, 8, 0})->Args({1, 0, 8, 1})->Args({1, 0, 4, 0})->Args({1, 0, 4, 1})->Args({2, 0, 4, 0})->Args({2, 0, 4, 1})->Args({1, 1, 4, 0})->Args({1, 1, 4, 1})
+    ->Args({1, 0, 8, 0})->Args({1, 0, 8, 1})->Args({1, 0, 4, 0})->Args({1, 0, 4, 1})
+    ->Args({2, 0, 4, 0})->Args({2, 0, 4, 1})->Args({1, 1, 4, 0})->Args({1, 1, 4, 1})
     ->Unit(benchmark::kMicrosecond);
 #endif
 
@@ -266,7 +269,8 @@ void WithLibdeflate(benchmark::State& state) {
 }
 BENCHMARK(WithLibdeflate)
     ->ArgNames({"level", "rle", "depth", "busy"})
-    ->Args({1, 0, 8, 0})->Args({1, 0, 8, 1})->Args({1, 0, 4, 0})->Args({1, 0, 4, 1})->Args({2, 0, 4, 0})->Args({2, 0, 4, 1})->Args({3, 0, 4, 0})->Args({3, 0, 4, 1})
+    ->Args({1, 0, 8, 0})->Args({1, 0, 8, 1})->Args({1, 0, 4, 0})->Args({1, 0, 4, 1})
+    ->Args({2, 0, 4, 0})->Args({2, 0, 4, 1})->Args({3, 0, 4, 0})->Args({3, 0, 4, 1})
     ->Unit(benchmark::kMicrosecond);
 #endif
 

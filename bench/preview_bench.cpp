@@ -28,7 +28,8 @@ void BM_Preview312x259(benchmark::State& state) {
     b[18] = 312 & 0xFF, b[19] = 312 >> 8;
     b[22] = 259 & 0xFF, b[23] = 259 >> 8;
     for (size_t i = 118; i < b.size(); ++i) b[i] = uint8_t(i * 7 + i / 156);
-    std::ofstream(dir / "BENCH.BMP", std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    std::ofstream(dir / "BENCH.BMP", std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
   }
   PowerOn(*FindMachine("vga"));
   ResetConverterState();

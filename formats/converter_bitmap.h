@@ -17,7 +17,8 @@ constexpr int kConverterTallest = 259;
 constexpr int64_t kConverterLargestArray = 0xFFFF;
 
 // Whether the file has the form above (signature, offset 118, a 40-byte info header, 4 bits a
-// pixel, no compression, bottom-up, a positive width): the test that decides whether a picture is taken as it is or prepared.
+// pixel, no compression, bottom-up, a positive width): the test that decides whether a picture
+// is taken as it is or prepared.
 bool IsConverterBitmap(std::span<const uint8_t> file);
 
 // The display colours of such a bitmap. False, with a

@@ -57,7 +57,8 @@ uint8_t FileColour(const fuzz::Bytes& file, const View& v, uint32_t x, uint32_t 
 // Drawn over the picture before the screen is looked at: the information box and the prompt
 // box.
 bool Covered(int x, int y, int promptTop) {
-  return (x >= 154 && x <= 320 && y >= 200 && y <= 285) || (x >= 96 && x <= 410 && y >= promptTop && y <= promptTop + 41);
+  return (x >= 154 && x <= 320 && y >= 200 && y <= 285) ||
+         (x >= 96 && x <= 410 && y >= promptTop && y <= promptTop + 41);
 }
 
 // The host that keeps the screen as it is at the second wait for a key: after the view.

@@ -554,7 +554,8 @@ ReplayResult ReplayOperations(std::span<const uint8_t> list, const MachineProfil
   for (int c = 0; c < 256; ++c)
     for (int r = 0; r < 16; ++r)
       PokeByte(kReplayProgramSegment, uint16_t(kReplayFontOffset + 16 * c + r), ReplayFontByte(c, r));
-  for (uint16_t i = 0; i < kReplayScratchSize; ++i) PokeByte(kReplayProgramSegment, uint16_t(kReplayScratchOffset + i), 0);
+  for (uint16_t i = 0; i < kReplayScratchSize; ++i)
+    PokeByte(kReplayProgramSegment, uint16_t(kReplayScratchOffset + i), 0);
 
   for (const std::string_view name : kRunPaths) result.runPaths.push_back({name});
   Replay replay{result, host, planes, {}, {}};

@@ -129,7 +129,8 @@ TEST_F(LayoutTest, RefusalsPrintTheirLinesAndEnd) {
   };
   auto notBm = ts::Build4BitBmp(16, 16, {});
   notBm[1] = 'A';
-  const std::string notSixteen = "P.BMP Is NOT in 16 Color, 1 Plane format.\nThis program will not make a conversion.\n";
+  const std::string notSixteen =
+      "P.BMP Is NOT in 16 Color, 1 Plane format.\nThis program will not make a conversion.\n";
   // A name of 61 characters leaves 19 columns on its row: the rest of the line starts the next.
   const std::string longName = "FOLDERAA/FOLDERBB/FOLDERCC/FOLDERDD/FOLDEREE/FOLDERFF/PIC.BMP";
   const Refusal refusals[] = {

@@ -51,9 +51,11 @@ class PreviewTest : public AppFixture {
         const uint8_t got = after[size_t(y) * 640 + x];
         if (inside && !d.colours.empty()) {
           const uint8_t want = d.At(x - s.ImageLeft, y - s.ImageTop);
-          if (got != want && ++mismatches <= 5) ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(got) << " not " << int(want);
+          if (got != want && ++mismatches <= 5)
+            ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(got) << " not " << int(want);
         } else if (!caption) {
-          if (got != before[size_t(y) * 640 + x] && ++mismatches <= 5) ADD_FAILURE() << "changed outside: " << x << "," << y;
+          if (got != before[size_t(y) * 640 + x] && ++mismatches <= 5)
+            ADD_FAILURE() << "changed outside: " << x << "," << y;
         }
       }
     EXPECT_EQ(mismatches, 0);

@@ -17,8 +17,8 @@ TEST_F(StartupTest, DisplayChoiceByMachine) {
     int kind;         // 0: refused
     uint8_t mode;
   };
-  const Case cases[] = {{"vga", kDisplayVga, kMode640x480}, {"ega", kDisplayEga, kMode640x350}, {"cga", 0, 0}, {"mda", 0, 0},
-                        {"vga-mono", 0, 0}, {"ega-mono", 0, 0}, {"hercules", 0, 0}, {"mcga", 0, 0}};
+  const Case cases[] = {{"vga", kDisplayVga, kMode640x480}, {"ega", kDisplayEga, kMode640x350}, {"cga", 0, 0},
+                        {"mda", 0, 0}, {"vga-mono", 0, 0}, {"ega-mono", 0, 0}, {"hercules", 0, 0}, {"mcga", 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.machine);
     PowerOnWithDrive(c.machine);
@@ -41,7 +41,8 @@ TEST_F(StartupTest, DisplayChoiceByMachine) {
 }
 
 TEST_F(StartupTest, NameFromTheCommandLine) {
-  for (auto [tail, name] : {std::pair{"PICTURE", "PICTURE.BMP"}, {"picture", "PICTURE.BMP"}, {"   pic  ", "PIC  .BMP"}}) {
+  for (auto [tail, name] :
+       {std::pair{"PICTURE", "PICTURE.BMP"}, {"picture", "PICTURE.BMP"}, {"   pic  ", "PIC  .BMP"}}) {
     SetCommandLine(tail);
     host.printed.clear();
     ChooseSourceName();

@@ -258,7 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ConversionCase{100, 50, Tool::ImageMagick, "vga"}, ConversionCase{100, 50, Tool::Netpbm, "ega"},
                       ConversionCase{37, 21, Tool::ImageMagick, "ega"}, ConversionCase{311, 30, Tool::Netpbm, "vga"},
                       ConversionCase{300, 250, Tool::Netpbm, "vga"}, ConversionCase{300, 250, Tool::ImageMagick, "ega"},
-                      ConversionCase{312, 259, Tool::ImageMagick, "vga"}, ConversionCase{312, 259, Tool::Netpbm, "ega"}),
+                      ConversionCase{312, 259, Tool::ImageMagick, "vga"},
+                      ConversionCase{312, 259, Tool::Netpbm, "ega"}),
     [](const auto& info) {
       return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
              (info.param.tool == Tool::ImageMagick ? "_imagemagick_" : "_netpbm_") + info.param.adapter;

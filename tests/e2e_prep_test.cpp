@@ -225,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
         ToolCase{"pgm", "grey", "ppmtopgm $IN > $OUT", "p.pgm", {}},
         ToolCase{"pgm16", "grey", "ppmtopgm $IN | pamdepth 65535 > $OUT", "p.pgm", {}},
         ToolCase{"pbm", "mono", "ppmtopgm $IN | pamthreshold -simple | pamtopnm > $OUT", "p.pbm", {}},
-        ToolCase{"pbm_plain", "mono", "ppmtopgm $IN | pamthreshold -simple | pamtopnm | pnmtoplainpnm > $OUT", "p.pbm", {}},
+        ToolCase{
+            "pbm_plain", "mono", "ppmtopgm $IN | pamthreshold -simple | pamtopnm | pnmtoplainpnm > $OUT", "p.pbm", {}},
         ToolCase{"pam", "colour", "pamtopam < $IN > $OUT", "p.pam", {}},
         ToolCase{"pam_alpha", "alpha", "cp $IN $OUT", "p.pam", kClear}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -270,7 +271,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"fit_screen9", {"--fit=200x200", "--screen=9"}, "ega", 200, 109},
                       SizeCase{"size", {"--size", "639x100", "--dither", "atkinson"}, "vga", 639, 100},
                       SizeCase{"ordered8", {"--size", "64x48", "--dither", "ordered8"}, "ega", 64, 48},
-                      SizeCase{"none", {"--fit", "100x100", "--dither", "none", "--colours", "0,7,8,15"}, "vga", 100, 75}),
+                      SizeCase{
+                          "none", {"--fit", "100x100", "--dither", "none", "--colours", "0,7,8,15"}, "vga", 100, 75}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The BMP suite ----
@@ -278,7 +280,8 @@ std::vector<std::string> SuiteFiles() {
   std::vector<std::string> names;
   const fs::path suite = fs::path(QUORVEL_SHARED_DIR) / "testdata" / "bmpsuite";
   for (const char* folder : {"g", "q", "b", "x"})
-    for (const fs::path& f : ts::FilesIn(suite / folder)) names.push_back(std::string(folder) + "/" + f.filename().string());
+    for (const fs::path& f : ts::FilesIn(suite / folder))
+      names.push_back(std::string(folder) + "/" + f.filename().string());
   return names;
 }
 

@@ -147,7 +147,9 @@ TEST_P(ToolBitmaps, PreviewShowsExactlyTheBitmap) {
   if (tool == "magick") {
     ASSERT_TRUE(ts::ConvertWithImageMagick(dir / "in.ppm", {"-colors", "16"}, "BMP3:" + bmp.string(), &error)) << error;
   } else if (tool == "magick-palette") {
-    ASSERT_TRUE(ts::ConvertWithImageMagick(dir / "in.ppm", {"-colors", "16", "-type", "Palette"}, "BMP3:" + bmp.string(), &error)) << error;
+    ASSERT_TRUE(ts::ConvertWithImageMagick(dir / "in.ppm", {"-colors", "16", "-type", "Palette"},
+                                           "BMP3:" + bmp.string(), &error))
+        << error;
   } else if (tool == "ppmtobmp") {
     ASSERT_TRUE(ts::ConvertWithPpmtobmp(dir / "in.ppm", {"-bpp", "4", "-windows"}, bmp, &error)) << error;
   } else {
@@ -176,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ToolBitmaps,
                          [](const auto& info) {
                            std::string tool = info.param.tool;
                            std::replace(tool.begin(), tool.end(), '-', '_');
-                           return tool + "_" + std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                           return tool + "_" + std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height);
                          });
 
 // The variants the tools write that are not 16-colour, 1-plane bitmaps at offset 118.
@@ -206,9 +209,13 @@ TEST(RefusedToolBitmaps, EachIsRefusedWithTheSixteenColourLines) {
     std::string error, out = v.out;
     const fs::path file = dir / out.substr(out.find(':') + 1);
     if (v.magick)
-      ASSERT_TRUE(ts::ConvertWithImageMagick(dir / "in.ppm", v.options, (out.find(':') != std::string::npos ? out.substr(0, out.find(':') + 1) : "") + file.string(), &error)) << error;
+      ASSERT_TRUE(ts::ConvertWithImageMagick(
+          dir / "in.ppm", v.options,
+          (out.find(':') != std::string::npos ? out.substr(0, out.find(':') + 1) : "") + file.string(), &error))
+          << error;
     else
-      ASSERT_TRUE(ts::ConvertWithPpmtobmp(dir / (out == "bw.bmp" ? "bw.ppm" : "in.ppm"), v.options, file, &error)) << error;
+      ASSERT_TRUE(ts::ConvertWithPpmtobmp(dir / (out == "bw.bmp" ? "bw.ppm" : "in.ppm"), v.options, file, &error))
+          << error;
     const auto bytes = ts::ReadBytes(file);
     ASSERT_NE(ts::GetLe32(bytes, 10), 118u);
     const Outcome o = RunOn(dir, bytes, "vga");
@@ -226,7 +233,8 @@ std::vector<std::string> SuiteFiles() {
   std::vector<std::string> names;
   const fs::path root = fs::path(QUORVEL_SHARED_DIR) / "testdata" / "bmpsuite";
   for (const char* folder : {"b", "g", "q", "x"})
-    for (const auto& f : ts::FilesIn(root / folder, ".bmp")) names.push_back(std::string(folder) + "/" + f.filename().string());
+    for (const auto& f : ts::FilesIn(root / folder, ".bmp"))
+      names.push_back(std::string(folder) + "/" + f.filename().string());
   return names;
 }
 
@@ -285,7 +293,8 @@ TEST(HandMadeBitmaps, TopDownRunLengthTruncatedAndTiny) {
     }
     // Run-length 4-bit at offset 118: decoded as if uncompressed.
     {
-      const auto bytes = ts::Build4BitBmp(24, 10, {0x04, 0x12, 0x00, 0x01, 0x06, 0x34, 0x00, 0x00, 0x03, 0x55, 0x00, 0x01}, 2);
+      const auto bytes =
+          ts::Build4BitBmp(24, 10, {0x04, 0x12, 0x00, 0x01, 0x06, 0x34, 0x00, 0x00, 0x03, 0x55, 0x00, 0x01}, 2);
       const Outcome o = RunOn(dir, bytes, adapter);
       ExpectCleanEnd(o);
       ExpectPreviewScreen(o, bytes, adapter);

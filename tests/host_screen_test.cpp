@@ -55,7 +55,8 @@ bool ReadPng(const fs::path& file, PngImage& image) {
   int count = 0;
   if (png_get_PLTE(png, info, &colours, &count)) image.palette.assign(colours, colours + count);
   image.pixels.resize(size_t(image.width) * size_t(image.height));
-  for (int y = 0; y < image.height; ++y) png_read_row(png, image.pixels.data() + size_t(y) * size_t(image.width), nullptr);
+  for (int y = 0; y < image.height; ++y)
+    png_read_row(png, image.pixels.data() + size_t(y) * size_t(image.width), nullptr);
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(in);
@@ -86,7 +87,8 @@ TEST(PngWriter, WritesIndexedPixelsAndPalette) {
     std::vector<uint8_t> pixels(size_t(w * h));
     for (int i = 0; i < w * h; ++i) pixels[size_t(i)] = uint8_t((i * 7) % c.paletteSize);
     std::vector<PngColour> palette(size_t(c.paletteSize));
-    for (int n = 0; n < c.paletteSize; ++n) palette[size_t(n)] = {uint8_t(n * 16), uint8_t(255 - n), uint8_t(n * 3 + 1)};
+    for (int n = 0; n < c.paletteSize; ++n)
+      palette[size_t(n)] = {uint8_t(n * 16), uint8_t(255 - n), uint8_t(n * 3 + 1)};
     std::string error;
     ASSERT_TRUE(WriteIndexedPng(folder.path / "a.png", w, h, pixels.data(), palette.data(), c.paletteSize, error))
         << error;
@@ -132,7 +134,9 @@ void PaintTestScreen(uint8_t mode) {
   PokeByte(kBiosDataSegment, kBiosVideoMode, mode);
   for (int n = 0; n < 16; ++n) {
     gAdapter.attr.palette[n] = uint8_t(n);
-    gAdapter.dac.rgb[n][0] = uint8_t(n * 4), gAdapter.dac.rgb[n][1] = uint8_t(63 - n), gAdapter.dac.rgb[n][2] = uint8_t(n * 2 + 1);
+    gAdapter.dac.rgb[n][0] = uint8_t(n * 4);
+    gAdapter.dac.rgb[n][1] = uint8_t(63 - n);
+    gAdapter.dac.rgb[n][2] = uint8_t(n * 2 + 1);
   }
   for (int offset = 0; offset < 65536; ++offset)
     for (int p = 0; p < 4; ++p) SetPlaneByte(p, uint16_t(offset), uint8_t(offset * (p + 3) + p * 0x55 + (offset >> 7)));
@@ -193,7 +197,8 @@ TEST(Snapshots, NoFolderNoShots) {
 
 TEST(ShownPicture, ModesFillTheFourThreeAreaAtEveryScale) {
   auto screen = std::make_unique<ShownScreen>();
-  for (int n = 0; n < 16; ++n) screen->rgb[n][0] = uint8_t(n), screen->rgb[n][1] = uint8_t(n * 2), screen->rgb[n][2] = 7;
+  for (int n = 0; n < 16; ++n)
+    screen->rgb[n][0] = uint8_t(n), screen->rgb[n][1] = uint8_t(n * 2), screen->rgb[n][2] = 7;
   for (const int height : {480, 350}) {
     screen->width = 640, screen->height = height, screen->colours = 16;
     // Each scan line gets a number of its own in its first pixel; the others follow x.

@@ -520,7 +520,8 @@ uint32_t CountColour(uint8_t colour, int lines) {
 }
 
 TEST_F(VideoBios, FloodFillOfTheWholeScreen) {
-  for (auto [machine, mode, pixels] : {std::tuple{"vga", kMode640x480, 307200u}, std::tuple{"ega", kMode640x350, 224000u}}) {
+  for (auto [machine, mode, pixels] :
+       {std::tuple{"vga", kMode640x480, 307200u}, std::tuple{"ega", kMode640x350, 224000u}}) {
     SCOPED_TRACE(machine);
     Start(machine);
     ASSERT_EQ(SetDisplayMode(mode), ErrorCode::None);

@@ -205,8 +205,10 @@ TEST_F(ImageArrayTest, PutAtAnyShiftReproducesPixelsAndKeepsNeighbours) {
       const Bytes captured = ArrayBytesOf(array, uint32_t(array.size() * 2));
       const int rowBytes = (width + 7) / 8;
       if (width % 8 != 0)
-        for (int r = 0; r < 4 * height; ++r) SetImageArrayByte(array, uint32_t(4 + r * rowBytes + rowBytes - 1),
-                                                               uint8_t(ImageArrayByte(array, uint32_t(4 + r * rowBytes + rowBytes - 1)) | (0xFF >> (width % 8))));
+        for (int r = 0; r < 4 * height; ++r)
+          SetImageArrayByte(
+              array, uint32_t(4 + r * rowBytes + rowBytes - 1),
+              uint8_t(ImageArrayByte(array, uint32_t(4 + r * rowBytes + rowBytes - 1)) | (0xFF >> (width % 8))));
       for (int to = 0; to < 8; ++to) {
         FillRandom(rng, 180, 10, 330, 30);
         std::vector<uint8_t> before;

@@ -109,7 +109,8 @@ RunResult RunCommand(const std::string& program, const std::vector<std::string>&
     const std::string_view name = entry.substr(0, entry.find('='));
     bool replaced = false;
     for (const std::string& set : setup.environment)
-      replaced = replaced || (set.size() > name.size() && set.compare(0, name.size(), name) == 0 && set[name.size()] == '=');
+      replaced =
+          replaced || (set.size() > name.size() && set.compare(0, name.size(), name) == 0 && set[name.size()] == '=');
     if (!replaced) environment.emplace_back(entry);
   }
   std::vector<char*> envp;
@@ -132,7 +133,8 @@ RunResult RunCommand(const std::string& program, const std::vector<std::string>&
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
   while (open > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       result.timedOut = true;
       kill(-pid, SIGKILL);

@@ -76,7 +76,9 @@ TEST(TestSupport, ReadsIndexedPngOfAnotherWriter) {
   const ts::Picture picture = ts::PatternPicture(37, 9, 5);
   ts::WritePpm(dir / "p.ppm", picture);
   std::string error;
-  ASSERT_TRUE(ts::ConvertWithImageMagick(dir / "p.ppm", {"-define", "png:bit-depth=4"}, "PNG8:" + (dir / "p.png").string(), &error)) << error;
+  ASSERT_TRUE(ts::ConvertWithImageMagick(dir / "p.ppm", {"-define", "png:bit-depth=4"},
+                                         "PNG8:" + (dir / "p.png").string(), &error))
+      << error;
   ts::Screenshot shot;
   ASSERT_TRUE(ts::ReadIndexedPng(dir / "p.png", shot, &error)) << error;
   ASSERT_EQ(shot.width, 37);

@@ -150,23 +150,30 @@ TEST_F(FileCommands, PngHoldsTheColourNumbersInTheDefaultPalette) {
 TEST_F(FileCommands, BasicProgramsPerDialect) {
   ts::WriteBytes(dir_ / "logo.qvl", ImageFileOf(Picture(100, 50)));     // 2604 bytes
   ts::WriteBytes(dir_ / "BIG.QVL", ImageFileOf(Picture(312, 259)));     // 40408 bytes
-  const struct { std::vector<std::string> args; std::vector<std::string> lines; std::string absent; } cases[] = {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;
+    std::string absent;
+  } cases[] = {
       {{"basic", "logo.qvl"},
        {"' LOGO.QVL: 100 x 50 pixels, 2604 array bytes, put at (270, 215) on SCREEN 12.", "DEFINT A-Z", "'$DYNAMIC",
         "DIM A(1302)", "F$ = \"LOGO.QVL\": X = 270: Y = 215", "SCREEN 12", "DEF SEG = VARSEG(A(0))",
         "BLOAD F$, VARPTR(A(0))", "DEF SEG", "PUT (X, Y), A(0), PSET", "K$ = INPUT$(1)"},
        "OPEN"},
       {{"basic", "BIG.QVL", "--dialect", "qbasic", "--screen", "9", "--at", "0,91"},
-       {"DIM A(20204)", "F$ = \"BIG.QVL\": X = 0: Y = 91", "SCREEN 9", "BLOAD F$, VARPTR(A(0))"}, "OPEN"},
+       {"DIM A(20204)", "F$ = \"BIG.QVL\": X = 0: Y = 91", "SCREEN 9", "BLOAD F$, VARPTR(A(0))"},
+       "OPEN"},
       {{"basic", "logo.qvl", "--dialect", "gwbasic"},
        {"30 DEFINT A-Z: DIM A(1302)", "40 F$ = \"LOGO.QVL\": X = 270: Y = 150", "50 SCREEN 9: DEF SEG: BLOAD F$, VARPTR(A(0))",
         "60 PUT (X, Y), A, PSET"},
        "OPEN"},
       {{"basic", "BIG.QVL", "--dialect", "gwbasic"},
-       {"40 DEFINT A-Z: F$ = \"BIG.QVL\": X = 164: Y = 45", "50 SCREEN 9: OPEN \"R\", #1, F$, 128: FIELD #1, 128 AS R$: GET #1"},
+       {"40 DEFINT A-Z: F$ = \"BIG.QVL\": X = 164: Y = 45",
+        "50 SCREEN 9: OPEN \"R\", #1, F$, 128: FIELD #1, 128 AS R$: GET #1"},
        "BLOAD"},
       {{"basic", "logo.qvl", "--dialect", "pcbasic", "--at", "7,3"},
-       {"40 DEFINT A-Z: F$ = \"LOGO.QVL\": X = 7: Y = 3", "310 PUT (X, Y + P), A, PSET: P = P + N: IF P < H THEN GOSUB 200"},
+       {"40 DEFINT A-Z: F$ = \"LOGO.QVL\": X = 7: Y = 3",
+        "310 PUT (X, Y + P), A, PSET: P = P + N: IF P < H THEN GOSUB 200"},
        "VARPTR"},
   };
   for (const auto& c : cases) {

@@ -49,14 +49,17 @@ TEST(QvlMake, SameBytesAsTheConverterAndItsReasonsForRefusals) {
   fs::create_directories(dir / "one");
   struct Made { const char* name; int width, height; Tool tool; };
   const Made made[] = {
-      {"P1X1", 1, 1, Tool::Netpbm},       {"M1X17", 1, 17, Tool::ImageMagick}, {"P7X2", 7, 2, Tool::Netpbm},
-      {"M8X1", 8, 1, Tool::ImageMagick},  {"P9X160", 9, 160, Tool::Netpbm},    {"M9X161", 9, 161, Tool::ImageMagick},
-      {"P15X3", 15, 3, Tool::Netpbm},     {"M16X16", 16, 16, Tool::ImageMagick}, {"P17X259", 17, 259, Tool::Netpbm},
-      {"M95X40", 95, 40, Tool::ImageMagick}, {"P96X41", 96, 41, Tool::Netpbm}, {"M100X50", 100, 50, Tool::ImageMagick},
-      {"P101X100", 101, 100, Tool::Netpbm}, {"M255X7", 255, 7, Tool::ImageMagick}, {"P256X256", 256, 256, Tool::Netpbm},
-      {"M311X161", 311, 161, Tool::ImageMagick}, {"P312X259", 312, 259, Tool::Netpbm},
-      {"M313X10", 313, 10, Tool::ImageMagick}, {"P320X200", 320, 200, Tool::Netpbm},
-      {"M504X259", 504, 259, Tool::ImageMagick}, {"P639X102", 639, 102, Tool::Netpbm}, {"M639X1", 639, 1, Tool::ImageMagick},
+      {"P1X1", 1, 1, Tool::Netpbm},         {"M1X17", 1, 17, Tool::ImageMagick},
+      {"P7X2", 7, 2, Tool::Netpbm},         {"M8X1", 8, 1, Tool::ImageMagick},
+      {"P9X160", 9, 160, Tool::Netpbm},     {"M9X161", 9, 161, Tool::ImageMagick},
+      {"P15X3", 15, 3, Tool::Netpbm},       {"M16X16", 16, 16, Tool::ImageMagick},
+      {"P17X259", 17, 259, Tool::Netpbm},   {"M95X40", 95, 40, Tool::ImageMagick},
+      {"P96X41", 96, 41, Tool::Netpbm},     {"M100X50", 100, 50, Tool::ImageMagick},
+      {"P101X100", 101, 100, Tool::Netpbm}, {"M255X7", 255, 7, Tool::ImageMagick},
+      {"P256X256", 256, 256, Tool::Netpbm}, {"M311X161", 311, 161, Tool::ImageMagick},
+      {"P312X259", 312, 259, Tool::Netpbm}, {"M313X10", 313, 10, Tool::ImageMagick},
+      {"P320X200", 320, 200, Tool::Netpbm}, {"M504X259", 504, 259, Tool::ImageMagick},
+      {"P639X102", 639, 102, Tool::Netpbm}, {"M639X1", 639, 1, Tool::ImageMagick},
   };
   std::vector<std::string> args = {"make", "-j", "4", "--out", (dir / "out").string()};
   unsigned seed = 1;
@@ -71,7 +74,8 @@ TEST(QvlMake, SameBytesAsTheConverterAndItsReasonsForRefusals) {
       {"LARGE", {}, "IMAGE IS TOO LARGE FOR ONE FILE"},
       {"WIDE", {}, "IMAGE IS TOO WIDE TO VIEW"},
       {"TOPDOWN", ts::Build4BitBmp(20, -10, Bytes(400, 0x9A)), "NO IMAGE DRAWN TO MAKE"},
-      {"NOTBMP", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, "NOT a MS BitMaP Image Filename Only the .BMP format will convert."},
+      {"NOTBMP", Bytes{'h', 'e', 'l', 'l', 'o', '\n'},
+       "NOT a MS BitMaP Image Filename Only the .BMP format will convert."},
       {"EIGHTBIT", {}, "EIGHTBIT.BMP Is NOT in 16 Color, 1 Plane format. This program will not make a conversion."},
       {"LONGNAME12", ts::Build4BitBmp(8, 1, Bytes(4, 0x12)), "Error 64 occurred"},
   };
@@ -97,8 +101,9 @@ TEST(QvlMake, SameBytesAsTheConverterAndItsReasonsForRefusals) {
     const ts::RunResult own = ts::RunQuorvel({"--headless", "--keys", "{Enter}{Esc}", name}, dir / "one");
     ASSERT_EQ(own.exitCode, 0) << ts::Describe(own);
     EXPECT_EQ(ts::ReadBytes(dir / "out" / (name + ".QVL")), ts::ReadBytes(dir / "one" / (name + ".QVL"))) << name;
-    const std::string line = (dir / "in" / (name + ".BMP")).string() + ": made " + (dir / "out" / (name + ".QVL")).string() +
-                             ", " + std::to_string(m.width) + " x " + std::to_string(m.height) + ", " +
+    const std::string line = (dir / "in" / (name + ".BMP")).string() + ": made " +
+                             (dir / "out" / (name + ".QVL")).string() + ", " + std::to_string(m.width) + " x " +
+                             std::to_string(m.height) + ", " +
                              std::to_string(fs::file_size(dir / "one" / (name + ".QVL"))) + " bytes\n";
     EXPECT_THAT(run.out, HasSubstr(line));
   }
@@ -164,7 +169,8 @@ TEST(QvlMake, NamesTheConverterCannotTakeOrThatClash) {
   fs::copy_file(dir / "a" / "PIC.BMP", dir / "a" / "P\x1b[2J.BMP");
   fs::create_directories(dir / "a" / "DIR.BMP");
   const ts::RunResult r =
-      Qvl({"make", "--out", ".", "a/PIC.BMP", "b/pic.bmp", "a/PIC.PNG", "a/P\x1b[2J.BMP", "a/GONE.BMP", "a/DIR.BMP"}, dir.path);
+      Qvl({"make", "--out", ".", "a/PIC.BMP", "b/pic.bmp", "a/PIC.PNG", "a/P\x1b[2J.BMP", "a/GONE.BMP", "a/DIR.BMP"},
+          dir.path);
   EXPECT_EQ(r.exitCode, 1) << ts::Describe(r);
   EXPECT_THAT(r.out, HasSubstr("a/PIC.BMP: made ./PIC.QVL"));
   EXPECT_THAT(r.out, HasSubstr("b/pic.bmp: refused: its .QVL would replace the one made from a/PIC.BMP"));

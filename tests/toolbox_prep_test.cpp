@@ -24,10 +24,20 @@ TEST(PrepOptions, ParsesEachOptionAndRefusesBadValues) {
   const Case cases[] = {
       {{"--screen", "9"}, true, [](const PrepOptions& o) { EXPECT_EQ(o.screen, 9); }},
       {{"--screen=12"}, true, [](const PrepOptions& o) { EXPECT_EQ(o.screen, 12); }},
-      {{"--fit", "320x200"}, true,
-       [](const PrepOptions& o) { EXPECT_EQ(o.size, SizeRule::Fit); EXPECT_EQ(o.width, 320); EXPECT_EQ(o.height, 200); }},
-      {{"--size=7x3"}, true,
-       [](const PrepOptions& o) { EXPECT_EQ(o.size, SizeRule::Exact); EXPECT_EQ(o.width, 7); EXPECT_EQ(o.height, 3); }},
+      {{"--fit", "320x200"},
+       true,
+       [](const PrepOptions& o) {
+         EXPECT_EQ(o.size, SizeRule::Fit);
+         EXPECT_EQ(o.width, 320);
+         EXPECT_EQ(o.height, 200);
+       }},
+      {{"--size=7x3"},
+       true,
+       [](const PrepOptions& o) {
+         EXPECT_EQ(o.size, SizeRule::Exact);
+         EXPECT_EQ(o.width, 7);
+         EXPECT_EQ(o.height, 3);
+       }},
       {{"--dither", "atkinson"}, true, [](const PrepOptions& o) { EXPECT_EQ(o.dither, Dither::Atkinson); }},
       {{"--dither", "ordered8"}, true, [](const PrepOptions& o) { EXPECT_EQ(o.dither, Dither::Ordered8); }},
       {{"--error", "oklab"}, true, [](const PrepOptions& o) { EXPECT_EQ(o.errorSpace, ErrorSpace::Oklab); }},
@@ -163,7 +173,8 @@ LinearPicture Gradient(int w, int h) {
   p.height = h;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      for (int v : {x * 255 / (w - 1), y * 255 / (h - 1), (x + y) * 255 / (w + h - 2)}) p.rgba.push_back(Linear(uint8_t(v)));
+      for (int v : {x * 255 / (w - 1), y * 255 / (h - 1), (x + y) * 255 / (w + h - 2)})
+        p.rgba.push_back(Linear(uint8_t(v)));
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) p.rgba[(size_t(y) * size_t(w) + size_t(x)) * 4 + 3] = uint16_t(x * 65535 / (w - 1));
   return p;

@@ -144,11 +144,15 @@ TEST(QvlSheet, EveryTileIsTheConvertersArrayAtElementKTimesN) {
     const Bytes own = ConvertersFile(dir, "TILE", tile);
     ASSERT_GT(own.size(), 7u);
     const Bytes array(own.begin() + 7, own.end());
-    EXPECT_EQ(Bytes(sheet.data.begin() + ptrdiff_t(2 * n * k), sheet.data.begin() + ptrdiff_t(2 * n * k + array.size())),
-              array) << "tile " << k;
+    EXPECT_EQ(
+        Bytes(sheet.data.begin() + ptrdiff_t(2 * n * k), sheet.data.begin() + ptrdiff_t(2 * n * k + array.size())),
+        array)
+        << "tile " << k;
     const Bytes ownMask = ConvertersFile(dir, "TMSK", MaskOf(tile, 1));  // display colour 4
-    EXPECT_EQ(Bytes(masks.data.begin() + ptrdiff_t(2 * n * k), masks.data.begin() + ptrdiff_t(2 * n * k + array.size())),
-              Bytes(ownMask.begin() + 7, ownMask.end())) << "mask " << k;
+    EXPECT_EQ(
+        Bytes(masks.data.begin() + ptrdiff_t(2 * n * k), masks.data.begin() + ptrdiff_t(2 * n * k + array.size())),
+        Bytes(ownMask.begin() + 7, ownMask.end()))
+        << "mask " << k;
     EXPECT_THAT(run.out, HasSubstr("PUT (x, y), A%(" + std::to_string(k * n) + "), PSET"));
   }
   const ts::RunResult five = Qvl({"sheet", "IN.BMP", "FIVE.QVL", "--tile", "17x9", "--count", "5"}, dir.path);
@@ -197,7 +201,8 @@ TEST(QvlScreen, StripsAndPlanesHoldEveryPixel) {
     for (int y = 0; y < c.height; ++y)
       for (int x = 0; x < 640; ++x) {
         int colour = 0;
-        for (int p = 0; p < 4; ++p) colour |= (files[size_t(p)][7 + size_t(y) * 80 + size_t(x) / 8] >> (7 - x % 8) & 1) << p;
+        for (int p = 0; p < 4; ++p)
+          colour |= (files[size_t(p)][7 + size_t(y) * 80 + size_t(x) / 8] >> (7 - x % 8) & 1) << p;
         ASSERT_EQ(colour, bitmap.At(x, y)) << "planes at " << x << "," << y;
       }
   }

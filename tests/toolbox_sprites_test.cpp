@@ -127,7 +127,8 @@ TEST(Sheet, TileKStartsAtElementKTimesN) {
     ASSERT_EQ(sheet.size(), 5 * 2 * n);
     for (size_t k = 0; k < tiles.size(); ++k) {
       const Bytes array = EncodeGetPutArray(tiles[k]);
-      EXPECT_EQ(Bytes(sheet.begin() + ptrdiff_t(2 * n * k), sheet.begin() + ptrdiff_t(2 * n * k + array.size())), array);
+      EXPECT_EQ(Bytes(sheet.begin() + ptrdiff_t(2 * n * k), sheet.begin() + ptrdiff_t(2 * n * k + array.size())),
+                array);
     }
     SheetLayout layout;
     std::string reason;

@@ -87,7 +87,9 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> bmp;
   if (name.empty() || !ReadFile(name + ".BMP", bmp) || bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M' ||
       Le(bmp, 28, 2) != 4) {
-    std::fprintf(stderr, "quorvel-floor: usage: quorvel-floor [--safe-save] [--snap-dir DIR [--screens FOLDER]] NAME (a 4-bit NAME.BMP)\n");
+    std::fprintf(stderr,
+                 "quorvel-floor: usage: quorvel-floor [--safe-save] [--snap-dir DIR [--screens FOLDER]] NAME"
+                 " (a 4-bit NAME.BMP)\n");
     return 2;
   }
   const uint32_t offset = Le(bmp, 10, 4);
@@ -131,7 +133,8 @@ int main(int argc, char** argv) {
         {170, 85, 0},    {170, 170, 170}, {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
         {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255}};
     std::vector<uint8_t> screen(640 * 480, 0);
-    for (int y = 0; y < height; ++y) std::memcpy(&screen[size_t(y) * 640], &picture[size_t(y) * size_t(width)], size_t(width));
+    for (int y = 0; y < height; ++y)
+      std::memcpy(&screen[size_t(y) * 640], &picture[size_t(y) * size_t(width)], size_t(width));
     mkdir(snapDir.c_str(), 0777);  // an existing folder is fine
     std::string error;
     for (int shot = 1; shot <= 3; ++shot) {
@@ -144,7 +147,8 @@ int main(int argc, char** argv) {
         std::snprintf(file, sizeof file, "/%04d.scr", shot);
         std::vector<uint8_t> shown;
         if (!ReadFile(screensDir + file, shown) || shown.size() < 50) return 1;
-        for (int n = 0; n < 16; ++n) colours[n] = {shown[size_t(3 * n)], shown[size_t(3 * n + 1)], shown[size_t(3 * n + 2)]};
+        for (int n = 0; n < 16; ++n)
+          colours[n] = {shown[size_t(3 * n)], shown[size_t(3 * n + 1)], shown[size_t(3 * n + 2)]};
         shownHeight = int(Le(shown, 48, 2));
         if (shownHeight < 1 || shownHeight > 480 || shown.size() != 50 + size_t(320 * shownHeight)) return 1;
         for (size_t i = 0; i < size_t(320 * shownHeight); ++i) {

@@ -315,8 +315,14 @@ void FontService(Registers& r) {
     case 0x30: {
       uint16_t seg = r.es, off = r.bp;
       switch (r.bh()) {
-        case 0: off = PeekWord(kVectorSegment, kUpperFontVector); seg = PeekWord(kVectorSegment, kUpperFontVector + 2); break;
-        case 1: off = PeekWord(kVectorSegment, kGraphicsFontVector); seg = PeekWord(kVectorSegment, kFontVectorSegment); break;
+        case 0:
+          off = PeekWord(kVectorSegment, kUpperFontVector);
+          seg = PeekWord(kVectorSegment, kUpperFontVector + 2);
+          break;
+        case 1:
+          off = PeekWord(kVectorSegment, kGraphicsFontVector);
+          seg = PeekWord(kVectorSegment, kFontVectorSegment);
+          break;
         case 2: seg = kVideoRomSegment; off = kRomFont8x14Offset; break;
         case 5: case 7: seg = kVideoRomSegment; off = kRomAlternateOffset; break;
         case 6: seg = kVideoRomSegment; off = kRomFont8x16Offset; break;
