@@ -2,9 +2,12 @@
 // finds the buffer empty, virtual timer ticks, and a record of everything the services told it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "services/pc/adapter.h"
@@ -112,17 +115,31 @@ int ExitCodeOf(F&& call) {
   return -1;
 }
 
-// True when the text cell (row and column from 1) of the 640x480 mode shows `glyph` of the
-// 8x16 font in `colour` on colour 0, read straight from the four planes.
-inline bool CellShows(int row, int column, uint8_t glyph, uint8_t colour) {
+// Whether the text cell (row and column from 1) of the 640x480 mode shows `glyph` of the
+// 8x16 font in `colour` on colour 0, read straight from the four planes; a failure names the
+// first scan line and plane that differ.
+inline testing::AssertionResult CellShows(int row, int column, uint8_t glyph, uint8_t colour) {
   constexpr int kHeight = 16;
   for (int scan = 0; scan < kHeight; ++scan) {
     uint16_t offset = uint16_t(((row - 1) * kHeight + scan) * 80 + column - 1);
     uint8_t bits = kFont8x16[glyph * kHeight + scan];
     for (int plane = 0; plane < 4; ++plane) {
       uint8_t expected = (colour >> plane & 1) ? bits : 0;
-      if (PlaneByte(plane, offset) != expected) return false;
+      if (PlaneByte(plane, offset) != expected)
+        return testing::AssertionFailure() << "cell " << row << "," << column << " is not glyph " << int(glyph)
+                                           << " in colour " << int(colour) << ": its scan line " << scan
+                                           << " holds " << int(PlaneByte(plane, offset)) << " in plane " << plane
+                                           << ", not " << int(expected);
     }
   }
-  return true;
+  return testing::AssertionSuccess();
+}
+
+// Whether the cells from (row, column) on show `text` in `colour` on colour 0.
+inline testing::AssertionResult RowShows(int row, int column, std::string_view text, uint8_t colour) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const testing::AssertionResult cell = CellShows(row, column + int(i), uint8_t(text[i]), colour);
+    if (!cell) return testing::AssertionFailure() << "row " << row << " is not \"" << text << "\": " << cell.message();
+  }
+  return testing::AssertionSuccess();
 }

@@ -17,6 +17,7 @@
 #include "services/runtime/screen.h"
 
 using testing::HasSubstr;
+using testing::IsEmpty;
 
 namespace {
 
@@ -36,14 +37,6 @@ class Console : public ::testing::Test {
 
   ScopedHost scoped;
 };
-
-// True when the cells from (row, column) on show `text` in `colour` on colour 0.
-bool RowShows(int row, int column, std::string_view text, uint8_t colour) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (!CellShows(row, column + int(i), uint8_t(text[i]), colour)) return false;
-  }
-  return true;
-}
 
 // Plane 0 of one scan line of a text cell of the 640x480 mode.
 uint8_t CellByte(int row, int column, int scan) {
@@ -277,7 +270,7 @@ TEST_F(Console, InputFieldKeyAndFieldRules) {
     EXPECT_EQ(Count(host().graphicsEcho, "Name: "), size_t(c.redos + 1)) << c.typed;
     EXPECT_EQ(Column(), 1) << c.typed;
     EXPECT_EQ(Row(), 9 + 3 * c.redos) << c.typed;
-    EXPECT_TRUE(host().keys.empty()) << c.typed;
+    EXPECT_THAT(host().keys, IsEmpty()) << c.typed;
   }
 }
 
@@ -385,7 +378,9 @@ TEST_F(Console, CtrlBreakEndsTheLineInputWithExitCode0) {
     host().onWait = [&](WaitKind kind) {
       if (kind == WaitKind::AnyKey) modeAtKeyWait = CurrentVideoMode();
     };
-    bool breakShown = false, promptShown = false;  // on the graphics screen as it is left
+    // On the graphics screen as it is left.
+    testing::AssertionResult breakShown = testing::AssertionFailure() << "the screen never left graphics";
+    testing::AssertionResult promptShown = breakShown;
     host().onModeChange = [&](uint8_t, uint8_t) {
       breakShown = RowShows(8, 2, "N: " + typed + "*Break*", 15);
       promptShown = RowShows(9, 1, "Hit any key to return to system", 15);
@@ -393,7 +388,7 @@ TEST_F(Console, CtrlBreakEndsTheLineInputWithExitCode0) {
     SetTextPosition(8, 2);
     EXPECT_EQ(ExitCodeOf([] { (void)InputField("N: "); }), 0);
     EXPECT_TRUE(breakShown) << c.redirected;
-    EXPECT_EQ(promptShown, !c.redirected);
+    EXPECT_EQ(bool(promptShown), !c.redirected) << promptShown.message();
     EXPECT_THAT(host().graphicsEcho, HasSubstr("N: " + typed + "*Break*"));
     EXPECT_FALSE(KeyWaiting());
     EXPECT_FALSE(BreakPending());
@@ -402,7 +397,7 @@ TEST_F(Console, CtrlBreakEndsTheLineInputWithExitCode0) {
     EXPECT_EQ(prompted, !c.redirected);
     if (!c.redirected) {
       EXPECT_EQ(modeAtKeyWait, kMode640x480);  // the text mode comes back after the key
-      EXPECT_TRUE(host().keys.empty());
+      EXPECT_THAT(host().keys, IsEmpty());
     } else {
       EXPECT_EQ(host().WaitsOf(WaitKind::AnyKey), 0);
     }
@@ -414,7 +409,7 @@ TEST_F(Console, CtrlBreakOnTheTextScreen) {
   host().Press(KeyKind::CtrlBreak);
   EXPECT_EQ(ExitCodeOf([] { (void)InputField("? "); }), 0);
   EXPECT_EQ(host().textScreen.rfind("? x*Break*", 0), 0u) << host().textScreen;
-  EXPECT_TRUE(host().modeChanges.empty());
+  EXPECT_THAT(host().modeChanges, IsEmpty());
 }
 
 // ---- Keys and time ----

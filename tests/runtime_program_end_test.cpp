@@ -21,6 +21,7 @@
 
 using testing::HasSubstr;
 using testing::Not;
+using testing::IsEmpty;
 
 namespace {
 
@@ -50,13 +51,6 @@ std::string AddressIn(const std::string& text) {
   return std::regex_search(text, m, line) ? m[1].str() : std::string();
 }
 
-bool RowShows(int row, int column, std::string_view text, uint8_t colour) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (!CellShows(row, column + int(i), uint8_t(text[i]), colour)) return false;
-  }
-  return true;
-}
-
 TEST_F(ProgramEndTest, EndProgramClosesFilesAndReturnsToTheTextModeOfTheStart) {
   ASSERT_EQ(SetDisplayMode(kMode640x480), ErrorCode::None);
   ASSERT_EQ(TryOpenBinary("A.BIN", 1), ErrorCode::None);
@@ -73,7 +67,7 @@ TEST_F(ProgramEndTest, EndProgramClosesFilesAndReturnsToTheTextModeOfTheStart) {
   EXPECT_EQ(TryFileLength(1, length), ErrorCode::BadFileNumber);
   EXPECT_EQ(TryFileLength(255, length), ErrorCode::BadFileNumber);
   EXPECT_EQ(TryDeleteFile("A.BIN"), ErrorCode::None);  // no longer open
-  EXPECT_TRUE(host().waits.empty());
+  EXPECT_THAT(host().waits, IsEmpty());
   EXPECT_EQ(host().graphicsEcho, "");
   EXPECT_EQ(host().textScreen, "");
   EXPECT_TRUE(KeyWaiting());  // keys still in the buffer stay there
@@ -82,7 +76,7 @@ TEST_F(ProgramEndTest, EndProgramClosesFilesAndReturnsToTheTextModeOfTheStart) {
 TEST_F(ProgramEndTest, EndProgramBeforeAnyModeSwitchLeavesTheTextScreenAlone) {
   PrintLine("A color EGA or VGA monitor required");
   EXPECT_EQ(ExitCodeOf([] { EndProgram(); }), 0);
-  EXPECT_TRUE(host().modeChanges.empty());
+  EXPECT_THAT(host().modeChanges, IsEmpty());
   EXPECT_EQ(host().textClears, 0);
   EXPECT_EQ(host().textScreen, "A color EGA or VGA monitor required\n");
 }
@@ -116,7 +110,7 @@ TEST_F(ProgramEndTest, ErrorLineNamesTheErrorTheModuleAndTheAddress) {
     EXPECT_EQ(line.rfind(c.first, 0), 0u) << line;
     EXPECT_TRUE(std::regex_match(line.substr(std::string(c.first).size()), address)) << line;
   }
-  EXPECT_TRUE(host().waits.empty());
+  EXPECT_THAT(host().waits, IsEmpty());
 }
 
 std::string ReportOf(ErrorCode code, std::source_location where = std::source_location::current()) {
@@ -178,13 +172,15 @@ TEST_F(ProgramEndTest, ReportOnTheGraphicsScreenWaitsForAKeyBeforeTheTextMode) {
     PrintText("before");
     KeyboardEvent({KeyKind::Key, 'a', 0x1E});  // typed ahead: thrown away, answers nothing
     for (const KeyEvent& k : c.answer) host().keys.push_back(k);
-    bool shownAtTheWait = false;
+    testing::AssertionResult shownAtTheWait = testing::AssertionFailure() << "no wait for a key";
     uint8_t modeAtTheWait = 0;
     host().onWait = [&](WaitKind kind) {
       if (kind != WaitKind::AnyKey || host().waits.back().hasDeadline) return;
       modeAtTheWait = CurrentVideoMode();
-      shownAtTheWait = RowShows(5, 10, "before", 15) && RowShows(6, 1, "Error 61 occurred in module VERLOMAX", 15) &&
-                       RowShows(7, 1, "      ", 0) && RowShows(8, 1, "Hit any key to return to system", 15);
+      shownAtTheWait = RowShows(5, 10, "before", 15);
+      if (shownAtTheWait) shownAtTheWait = RowShows(6, 1, "Error 61 occurred in module VERLOMAX", 15);
+      if (shownAtTheWait) shownAtTheWait = RowShows(7, 1, "      ", 0);
+      if (shownAtTheWait) shownAtTheWait = RowShows(8, 1, "Hit any key to return to system", 15);
     };
     EXPECT_EQ(ExitCodeOf([] { FatalError(ErrorCode::DiskFull); }), 255);
     EXPECT_TRUE(shownAtTheWait);
@@ -213,7 +209,7 @@ TEST_F(ProgramEndTest, RedirectedConsoleGetsNoKeyPrompt) {
   EXPECT_EQ(ExitCodeOf([] { FatalError(ErrorCode::FileNotFound); }), 255);
   EXPECT_THAT(host().graphicsEcho, Not(HasSubstr("Hit any key")));
   EXPECT_THAT(host().graphicsEcho, HasSubstr("Error 53 occurred"));
-  EXPECT_TRUE(host().waits.empty());
+  EXPECT_THAT(host().waits, IsEmpty());
   const std::vector<std::pair<uint8_t, uint8_t>> back = {{kMode640x350, kTextMode}};
   EXPECT_EQ(host().modeChanges, back);
 }

@@ -286,11 +286,11 @@ void IgnorePngWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
-bool ReadIndexedPng(const fs::path& file, Screenshot& shot, std::string* error) {
+testing::AssertionResult ReadIndexedPng(const fs::path& file, Screenshot& shot, std::string* error) {
   std::string libpngMessage;
   auto fail = [&](const std::string& why) {
     if (error) *error = file.string() + ": " + why;
-    return false;
+    return testing::AssertionFailure() << file.string() << ": " << why;
   };
   FILE* f = std::fopen(file.c_str(), "rb");
   if (!f) return fail("cannot open");
@@ -330,7 +330,7 @@ bool ReadIndexedPng(const fs::path& file, Screenshot& shot, std::string* error) 
   shot.width = int(width);
   shot.height = int(height);
   shot.pixels = std::move(pixels);
-  return true;
+  return testing::AssertionSuccess();
 }
 
 std::vector<fs::path> Snapshots(const fs::path& snapDir) { return FilesIn(snapDir, ".png"); }
@@ -432,10 +432,11 @@ void PutLe32(std::vector<uint8_t>& b, size_t o, uint32_t v) {
   PutLe16(b, o + 2, uint16_t(v >> 16));
 }
 
-bool Decode4BitBmp(const std::vector<uint8_t>& file, DecodedBitmap& d, std::string* error) {
+testing::AssertionResult Decode4BitBmp(const std::vector<uint8_t>& file, DecodedBitmap& d,
+                                       std::string* error) {
   auto fail = [&](const char* why) {
     if (error) *error = why;
-    return false;
+    return testing::AssertionFailure() << why;
   };
   if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') return fail("not BM");
   d.dataOffset = int32_t(GetLe32(file, 10));
@@ -459,7 +460,7 @@ bool Decode4BitBmp(const std::vector<uint8_t>& file, DecodedBitmap& d, std::stri
       d.colours[size_t(y) * size_t(d.width) + size_t(x)] = DisplayColourOf(index);
     }
   }
-  return true;
+  return testing::AssertionSuccess();
 }
 
 std::vector<uint8_t> Build4BitBmp(int32_t width, int32_t height, const std::vector<uint8_t>& pixelData,

@@ -3,6 +3,7 @@
 // decoder written here, independent of the program's own decoding.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cstdint>
@@ -90,9 +91,9 @@ struct Screenshot {
   std::vector<uint8_t> pixels;
   uint8_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
-// Reads an indexed PNG (bit depth 1 to 8) into colour numbers. False with `error` set when the
-// file is missing or not an indexed PNG.
-bool ReadIndexedPng(const fs::path& file, Screenshot& shot, std::string* error = nullptr);
+// Reads an indexed PNG (bit depth 1 to 8) into colour numbers. A failure, saying why (also in
+// `error`), when the file is missing or not an indexed PNG.
+testing::AssertionResult ReadIndexedPng(const fs::path& file, Screenshot& shot, std::string* error = nullptr);
 // The screenshots of a --snap-dir folder (0001.png, 0002.png, ...) in order.
 std::vector<fs::path> Snapshots(const fs::path& snapDir);
 
@@ -144,10 +145,11 @@ struct DecodedBitmap {
   std::vector<uint8_t> colours;
   uint8_t At(int x, int y) const { return colours[size_t(y) * size_t(width) + size_t(x)]; }
 };
-// False when the file does not start with "BM", or the width or height lies outside
-// -65535..65535. A width of 0 or less decodes as an empty picture. Header fields beyond the end
-// of the file read as 0.
-bool Decode4BitBmp(const std::vector<uint8_t>& file, DecodedBitmap& decoded, std::string* error = nullptr);
+// A failure, saying why (also in `error`), when the file does not start with "BM", or the width
+// or height lies outside -65535..65535. A width of 0 or less decodes as an empty picture. Header
+// fields beyond the end of the file read as 0.
+testing::AssertionResult Decode4BitBmp(const std::vector<uint8_t>& file, DecodedBitmap& decoded,
+                                       std::string* error = nullptr);
 
 // Little-endian field access for tests that build or patch headers.
 void PutLe16(std::vector<uint8_t>& bytes, size_t offset, uint16_t value);
