@@ -1,9 +1,14 @@
 // Start-up: the display choice for each machine, the source name from the command line or the
 // prompt, the missing or empty source file, and the main sequence as far as the preview.
+#include <gmock/gmock.h>
+
 #include "tests/app_fixture.h"
 
 #include "app/program.h"
 #include "services/pc/adapter.h"
+
+using testing::IsEmpty;
+using testing::SizeIs;
 
 namespace ts = test_support;
 
@@ -105,7 +110,7 @@ TEST_F(StartupTest, MissingOrEmptySourceIsReportedAndLeavesNoFile) {
     EXPECT_EQ(host.printed, c.line);
     EXPECT_GE(host.ticks - before, 91u);
     EXPECT_EQ(TextColour(), 7);
-    EXPECT_TRUE(ts::FilesIn(drive.path).empty());
+    EXPECT_THAT(ts::FilesIn(drive.path), IsEmpty());
   }
 }
 
@@ -121,7 +126,7 @@ TEST_F(StartupTest, MainSequenceDrawsThePreviewAndGivesBackItsStorage) {
   EXPECT_EQ(gState.ImageLeft, 216);
   EXPECT_FALSE(PreviewStorageHeld());
   EXPECT_EQ(gPreviewReads.count, 1);
-  EXPECT_TRUE(ts::FilesIn(drive.path, ".BMP").size() == 1);
+  EXPECT_THAT(ts::FilesIn(drive.path, ".BMP"), SizeIs(1));
 }
 
 }  // namespace

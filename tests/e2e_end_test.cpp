@@ -17,6 +17,7 @@
 
 using testing::HasSubstr;
 using testing::Not;
+using testing::IsEmpty;
 
 namespace ts = test_support;
 namespace fs = std::filesystem;
@@ -138,7 +139,7 @@ TEST(EndRuns, ExitCodesOnRedirectedStreams) {
       EXPECT_EQ(ts::FilesIn(dir.path), left);
       EXPECT_EQ(ts::ReadBytes(dir / "PIC.BMP"), bitmap);
     } else {
-      EXPECT_TRUE(ts::FilesIn(dir.path).empty()) << "no file made, none left behind";
+      EXPECT_THAT(ts::FilesIn(dir.path), IsEmpty()) << "no file made, none left behind";
     }
   }
 }
@@ -171,7 +172,7 @@ TEST(EndRuns, OnATerminalTheReportWaitsForAKey) {
     if (c.exitCode != 3) {
       EXPECT_THAT(r.out, Not(HasSubstr(kScriptEnded)));
     }
-    EXPECT_TRUE(ts::FilesIn(dir.path).empty());
+    EXPECT_THAT(ts::FilesIn(dir.path), IsEmpty());
   }
 }
 

@@ -11,6 +11,7 @@
 
 using testing::HasSubstr;
 using testing::Not;
+using testing::IsEmpty;
 
 namespace ts = test_support;
 namespace fs = std::filesystem;
@@ -352,7 +353,7 @@ TEST(StartupRuns, NoNameShowsTheSyntaxScreenAndEndsSilently) {
                            "Enter a filename here: "})
     EXPECT_THAT(o.run.err, HasSubstr(line));
   EXPECT_THAT(o.run.err, Not(HasSubstr("NOT FOUND")));
-  EXPECT_TRUE(ts::FilesIn(dir / "drive").empty());
+  EXPECT_THAT(ts::FilesIn(dir / "drive"), IsEmpty());
   // The screen at the prompt: light grey rows 3, 5, 7 and 8 (with the cursor mark), the
   // command in light green on row 4.
   const ts::Screenshot s = Shot(dir / "snaps-vga", 0);
@@ -401,7 +402,7 @@ TEST(StartupRuns, MissingSourceIsReportedAndLeavesNoFile) {
     ts::Screenshot pause;
     ASSERT_TRUE(ts::ReadIndexedPng(shots[1], pause));
     EXPECT_GT(LightGreenInRow(pause, 9), 100);
-    EXPECT_TRUE(ts::FilesIn(dir / "drive").empty());
+    EXPECT_THAT(ts::FilesIn(dir / "drive"), IsEmpty());
   }
   {
     // An existing empty bitmap counts as missing, and is deleted.

@@ -15,6 +15,7 @@
 #include "tests/test_support.h"
 
 using testing::HasSubstr;
+using testing::IsEmpty;
 
 namespace ts = test_support;
 
@@ -60,8 +61,8 @@ TEST(GetPutArray, RoundTripsEveryWidthModEightAndLeavesUnusedBitsZero) {
 
 TEST(GetPutArray, OnlyTheLowFourBitsOfAPixelCountAndOversizedSidesGiveNothing) {
   EXPECT_EQ(EncodeGetPutArray({1, 1, {0xF3}}), EncodeGetPutArray({1, 1, {3}}));
-  EXPECT_TRUE(EncodeGetPutArray({65536, 1, Bytes(65536, 1)}).empty());
-  EXPECT_TRUE(EncodeGetPutArray({4, 4, Bytes(3, 1)}).empty());  // fewer pixels than the size says
+  EXPECT_THAT(EncodeGetPutArray({65536, 1, Bytes(65536, 1)}), IsEmpty());
+  EXPECT_THAT(EncodeGetPutArray({4, 4, Bytes(3, 1)}), IsEmpty());  // fewer pixels than the size says
 }
 
 TEST(GetPutArray, DecodeRefusesArraysShorterThanTheirSize) {
@@ -81,7 +82,7 @@ TEST(GetPutArray, DecodeRefusesArraysShorterThanTheirSize) {
   IndexedImage image;
   std::string reason;
   EXPECT_TRUE(DecodeGetPutArray(Bytes{0, 0, 5, 0}, image, reason));  // 0 x 5: nothing to read
-  EXPECT_TRUE(image.pixels.empty());
+  EXPECT_THAT(image.pixels, IsEmpty());
 }
 
 TEST(MemoryImage, HeaderWrittenAndReadBack) {
@@ -99,7 +100,7 @@ TEST(MemoryImage, HeaderWrittenAndReadBack) {
   EXPECT_EQ(image.bytesAfterData, 0u);
 
   EXPECT_EQ(WriteMemoryImage(Bytes(65535, 0)).size(), 65542u);
-  EXPECT_TRUE(WriteMemoryImage(Bytes(65536, 0)).empty());
+  EXPECT_THAT(WriteMemoryImage(Bytes(65536, 0)), IsEmpty());
   // A length above 32767 is unsigned.
   ASSERT_TRUE(ReadMemoryImage(WriteMemoryImage(Bytes(40408, 0)), image, reason)) << reason;
   EXPECT_EQ(image.header.length, 40408);

@@ -2,6 +2,7 @@
 // drive's boundary, opening, reading at positions, lengths, deleting, whole-file access and
 // the error numbers of the failures the host can produce.
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -16,6 +17,8 @@
 
 #include "services/pc/files.h"
 #include "test_support.h"
+
+using testing::IsEmpty;
 
 namespace {
 
@@ -95,7 +98,7 @@ TEST_F(FilesTest, NamesAreCheckedAndUpperCasedIn83Parts) {
     EXPECT_EQ(ResolveDosName(name, host), ErrorCode::BadFileName) << int(bad);
     EXPECT_EQ(TryOpenBinary(name, 1), ErrorCode::BadFileName) << int(bad);
   }
-  EXPECT_TRUE(test_support::FilesIn(drive.path).empty());  // no failing name created anything
+  EXPECT_THAT(test_support::FilesIn(drive.path), IsEmpty());  // no failing name created anything
 }
 
 TEST_F(FilesTest, LookupIgnoresCaseInEveryPart) {
@@ -334,7 +337,7 @@ TEST_F(FilesTest, WholeFileWriteCreatesOrCutsBackAndReadsBack) {
   ASSERT_EQ(TryReadWholeFile("Out.Qvl", back), ErrorCode::None);
   EXPECT_EQ(back, std::vector<uint8_t>(seven.begin(), seven.begin() + 3));
   EXPECT_EQ(TryReadWholeFile("MISSING.QVL", back), ErrorCode::FileNotFound);
-  EXPECT_TRUE(back.empty());
+  EXPECT_THAT(back, IsEmpty());
   EXPECT_FALSE(fs::exists(drive.path / "MISSING.QVL"));
   EXPECT_EQ(TryWriteWholeFile("NODIR\\OUT.QVL", seven.data(), 7), ErrorCode::PathNotFound);
   EXPECT_EQ(TryWriteWholeFile("TOOLONGNAME.QVL", seven.data(), 7), ErrorCode::BadFileName);
@@ -351,7 +354,7 @@ TEST_F(FilesTest, AShortWriteIsDiskFullAndLeavesNoFile) {
   }
   EXPECT_EQ(error, ErrorCode::DiskFull);
   EXPECT_EQ(TryDeleteFile("BIG.QVL"), ErrorCode::FileNotFound);
-  EXPECT_TRUE(test_support::FilesIn(drive.path).empty());
+  EXPECT_THAT(test_support::FilesIn(drive.path), IsEmpty());
 }
 
 // The whole-file write replaces a file only when the new one is complete, so the replaced
@@ -381,7 +384,7 @@ TEST_F(FilesTest, WildcardsInANameToOpenOrCreateAreError64) {
     EXPECT_EQ(TryWriteWholeFile(name, data, 1), ErrorCode::BadFileName) << name;
     EXPECT_EQ(TryReadWholeFile(name, bytes), ErrorCode::BadFileName) << name;
   }
-  EXPECT_TRUE(test_support::FilesIn(drive.path).empty());
+  EXPECT_THAT(test_support::FilesIn(drive.path), IsEmpty());
 }
 
 TEST_F(FilesTest, CaseInsensitiveLookupPrefersTheExactNameThenNameOrder) {
@@ -408,7 +411,7 @@ TEST_F(FilesTest, AHostReadErrorIsError57) {
   EXPECT_EQ(TryReadAt(9, 1, bytes, 4), ErrorCode::DeviceIoError);
   std::vector<uint8_t> whole;
   EXPECT_EQ(TryReadWholeFile("mem", whole), ErrorCode::DeviceIoError);
-  EXPECT_TRUE(whole.empty());
+  EXPECT_THAT(whole, IsEmpty());
 }
 
 TEST(WriteToHostFile, HostWriteFailuresAreDiskErrors) {

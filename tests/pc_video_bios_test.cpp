@@ -1,6 +1,7 @@
 // The video BIOS over the emulated adapter: mode set state (palette, border, DAC read back
 // through the ports, planes, BIOS data, font vector), refused modes, write character, scroll,
 // pixels, fonts, the identification services, FloodFill, and what colour numbers show.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,6 +18,8 @@
 #include "services/runtime/console.h"
 #include "services/runtime/power_on.h"
 #include "services/runtime/screen.h"
+
+using testing::IsEmpty;
 
 namespace {
 
@@ -83,7 +86,8 @@ TEST_F(VideoBios, ModeSwitchOf640x480) {
     EXPECT_EQ(DacViaPorts(i), (std::array<uint8_t, 3>{dac[i][0], dac[i][1], dac[i][2]})) << int(i);
   for (uint8_t i = 0; i < 16; ++i) {
     const Rgb c = ShownColour(i);
-    EXPECT_TRUE(c.r == kShown[i].r && c.g == kShown[i].g && c.b == kShown[i].b) << int(i);
+    EXPECT_EQ((std::array<int, 3>{c.r, c.g, c.b}), (std::array<int, 3>{kShown[i].r, kShown[i].g, kShown[i].b}))
+        << int(i);
   }
   ExpectNormalRegisters();
   EXPECT_EQ(CurrentVideoMode(), kMode640x480);
@@ -134,7 +138,8 @@ TEST_F(VideoBios, ModeSwitchOf640x350OnVgaAndEga) {
     EXPECT_EQ(vga ? AttributeViaPorts(0x11) : gAdapter.attr.border, 0);
     for (uint8_t i = 0; i < 16; ++i) {
       const Rgb c = ShownColour(i);
-      EXPECT_TRUE(c.r == kShown[i].r && c.g == kShown[i].g && c.b == kShown[i].b) << int(i);
+      EXPECT_EQ((std::array<int, 3>{c.r, c.g, c.b}), (std::array<int, 3>{kShown[i].r, kShown[i].g, kShown[i].b}))
+          << int(i);
     }
     ExpectNormalRegisters();
     EXPECT_EQ(ScreenHeight(), 350);
@@ -204,7 +209,7 @@ TEST_F(VideoBios, ModesAMachineCannotShowAreRefused) {
     EXPECT_EQ(CurrentVideoMode(), kTextMode);
     EXPECT_EQ(gAdapter.cell[1234], cell);
     EXPECT_EQ(gTextColour, 7);
-    EXPECT_TRUE(host_.modeChanges.empty());
+    EXPECT_THAT(host_.modeChanges, IsEmpty());
     // The BIOS itself ignores the request.
     Registers r{.ax = c.mode};
     VideoBiosInt10(r);
@@ -635,7 +640,7 @@ TEST_F(VideoBios, PowerOnState) {
   PokeByte(0x5000, 0, 0x77);
   host_.modeChanges.clear();
   Start("ega");
-  EXPECT_TRUE(host_.modeChanges.empty());
+  EXPECT_THAT(host_.modeChanges, IsEmpty());
   EXPECT_EQ(CurrentVideoMode(), kTextMode);
   EXPECT_EQ(gTextColour, 7);
   EXPECT_EQ(PeekByte(0x5000, 0), 0);

@@ -17,6 +17,7 @@
 #include "test_support.h"
 
 using testing::HasSubstr;
+using testing::IsEmpty;
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST(ReplayParse, MalformedListsAreRefusedBeforeAnythingRuns) {
     EXPECT_TRUE(r.malformed);
     EXPECT_THAT(r.error, HasSubstr(c.message));
     EXPECT_EQ(CheckOperationList(c.list), r.error);
-    EXPECT_TRUE(r.log.empty());
+    EXPECT_THAT(r.log, IsEmpty());
     EXPECT_EQ(PlaneByte(0, 5), 0x77) << "the machine was started for a refused list";
   }
 }

@@ -1,5 +1,6 @@
 // The image array and image file: capture and put against an encoding written here from the
 // pixels, the size checks, the registers afterwards, and the file's header, length and errors.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 
@@ -17,6 +18,8 @@
 #include "services/runtime/power_on.h"
 #include "services/runtime/screen.h"
 #include "tests/test_support.h"
+
+using testing::IsEmpty;
 
 namespace {
 
@@ -317,7 +320,7 @@ TEST_F(ImageArrayTest, SaveOnAFullDiskIsError61AndKeepsTheOldFile) {
       EXPECT_EQ(test_support::ReadBytes(dir_ / "FULL.QVL"), old);
       EXPECT_EQ(test_support::FilesIn(dir_).size(), 1u);
     } else {
-      EXPECT_TRUE(test_support::FilesIn(dir_).empty());
+      EXPECT_THAT(test_support::FilesIn(dir_), IsEmpty());
     }
   }
 }

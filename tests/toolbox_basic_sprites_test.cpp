@@ -14,6 +14,7 @@
 #include "toolbox/basic/sprite_programs.h"
 
 using testing::HasSubstr;
+using testing::IsEmpty;
 
 namespace ts = test_support;
 
@@ -139,7 +140,7 @@ TEST(SpriteBasic, InfoAndBasicOfASheetFile) {
   const ts::RunResult bad = ts::RunCommand(QVL_BINARY, {"basic", "TILES.QVL", "long name.qvl"}, dir.path);
   EXPECT_EQ(bad.exitCode, 1) << ts::Describe(bad);
   EXPECT_THAT(bad.err, HasSubstr("long name.qvl: not a DOS name"));
-  EXPECT_TRUE(bad.out.empty());
+  EXPECT_THAT(bad.out, IsEmpty());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 using testing::HasSubstr;
 using testing::Not;
+using testing::IsEmpty;
 
 namespace ts = test_support;
 namespace fs = std::filesystem;
@@ -107,7 +108,7 @@ TEST_F(FileCommands, FilesThatAreNotImageArraysAreRefusedByEveryCommand) {
       const ts::RunResult r = Qvl(args, dir_.path);
       EXPECT_EQ(r.exitCode, 1) << args[0] << " " << c.name << "\n" << ts::Describe(r);
       EXPECT_THAT(r.err, HasSubstr(std::string(c.name) + ": not an image file: " + c.reason));
-      EXPECT_TRUE(r.out.empty()) << r.out;
+      EXPECT_THAT(r.out, IsEmpty());
     }
   }
   EXPECT_FALSE(fs::exists(dir_ / "OUT.PNG"));
@@ -210,7 +211,7 @@ TEST_F(FileCommands, BasicRefusals) {
     const ts::RunResult r = Qvl(c.args, dir_.path);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.message << "\n" << ts::Describe(r);
     EXPECT_THAT(r.err, HasSubstr(c.message));
-    EXPECT_TRUE(r.out.empty());
+    EXPECT_THAT(r.out, IsEmpty());
   }
 }
 

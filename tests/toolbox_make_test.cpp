@@ -11,6 +11,7 @@
 
 using testing::HasSubstr;
 using testing::Not;
+using testing::IsEmpty;
 
 namespace ts = test_support;
 namespace fs = std::filesystem;
@@ -190,7 +191,7 @@ TEST(QvlMake, ProgressOnlyOnATerminal) {
   MakeBitmap(dir / "B.BMP", 9, 9, Tool::Netpbm, 6);
   const ts::RunResult plain = Qvl({"make", "-j", "1", "A.BMP", "B.BMP"}, dir.path);
   EXPECT_EQ(plain.exitCode, 0) << ts::Describe(plain);
-  EXPECT_TRUE(plain.err.empty()) << plain.err;
+  EXPECT_THAT(plain.err, IsEmpty());
   const ts::RunResult tty = ts::RunCommand(
       "/usr/bin/script", {"-qec", std::string(QVL_BINARY) + " make -j 1 A.BMP B.BMP", "/dev/null"}, dir.path);
   EXPECT_EQ(tty.exitCode, 0) << ts::Describe(tty);

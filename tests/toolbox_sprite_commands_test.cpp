@@ -15,6 +15,7 @@
 #include "tests/test_support.h"
 
 using testing::HasSubstr;
+using testing::IsEmpty;
 
 namespace ts = test_support;
 namespace fs = std::filesystem;
@@ -244,7 +245,7 @@ TEST(QvlSpriteCommands, BadUsageIsExitTwoAndABadFileExitOneLeavingOutputsAlone) 
     EXPECT_THAT(run.err, HasSubstr(c.message)) << line;
     EXPECT_EQ(ts::ReadBytes(dir / "OLD.QVL"), old) << line;
     EXPECT_EQ(ts::ReadBytes(dir / "OLD1.QVL"), old) << line;
-    EXPECT_TRUE(run.out.empty()) << line << run.out;
+    EXPECT_THAT(run.out, IsEmpty()) << line;
   }
 }
 

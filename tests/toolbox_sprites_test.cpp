@@ -16,6 +16,7 @@
 #include "toolbox/sprites/sprites.h"
 
 using testing::HasSubstr;
+using testing::IsEmpty;
 
 namespace ts = test_support;
 
@@ -139,7 +140,7 @@ TEST(Sheet, TileKStartsAtElementKTimesN) {
     EXPECT_EQ(layout.elements, n);
   }
   const IndexedImage a = ts::RandomImage(4, 4, 1), b = ts::RandomImage(5, 4, 2);
-  EXPECT_TRUE(EncodeSheet(std::vector<IndexedImage>{a, b}).empty());
+  EXPECT_THAT(EncodeSheet(std::vector<IndexedImage>{a, b}), IsEmpty());
 }
 
 TEST(Sheet, AnythingButSameSizedArraysFillingTheDataIsNoSheet) {
