@@ -336,6 +336,7 @@ TEST_F(MakeRun, EmptyOrMissingFileCountsAsAbsent) {
 TEST_F(MakeRun, MakeAfterViewWritesTheSameFile) {
   const struct { int w, h; const char* adapter; } cases[] = {{100, 100, "vga"}, {400, 200, "ega"}, {639, 150, "vga"}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " on " << c.adapter);
     const std::vector<uint8_t> colours = MakeBitmap("PIC", c.w, c.h, Tool::Netpbm, unsigned(c.w));
     fs::remove(dir_ / "PIC.QVL");
     const ts::RunResult r = Run("PIC", c.adapter, "{Enter}{Enter}{Enter}{Esc}");
@@ -394,6 +395,7 @@ TEST_F(MakeRun, EnterRefusesBitmapsThatCannotBeMade) {
       {0, 10, " NO IMAGE DRAWN TO MAKE"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
     if (c.h < 0 || c.w < 1) {
       ts::WriteBytes(dir_ / "PIC.BMP", ts::Build4BitBmp(c.w, c.h, Bytes(size_t(4 * 10 * std::abs(c.h)), 0x9A)));
     } else {
@@ -424,6 +426,7 @@ TEST_F(MakeRun, UnshowableExistingFileEndsInTheErrorReport) {
       {ImageFile(PlanarArray(100, 400, std::vector<uint8_t>(40000, 5))), "Error 05 occurred"},  // too tall
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << &c - cases);
     ts::WriteBytes(dir_ / "PIC.QVL", c.file);
     const ts::RunResult r = Run("PIC", "vga", "V");
     EXPECT_EQ(r.exitCode, 255) << ts::Describe(r);

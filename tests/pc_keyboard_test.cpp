@@ -76,6 +76,8 @@ TEST_F(Keyboard, EveryKeyGoingDownSetsTheFlagOnlyKeysAreBuffered) {
       {{KeyKind::CtrlBreak, 0, 0}, false, true},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << int(c.event.kind) << ", character " << int(c.event.character)
+                                    << ", scan code " << int(c.event.scanCode));
     ResetKeyboard();
     EXPECT_FALSE(KeyWentDown());
     KeyboardEvent(c.event);

@@ -410,6 +410,7 @@ TEST_F(VideoBios, PixelServices) {
     VideoBiosInt10(r);
   }
   for (const Pixel& p : pixels) {
+    SCOPED_TRACE(testing::Message() << "pixel " << p.x << "," << p.y);
     EXPECT_EQ(PixelColour(p.x, p.y), p.colour);
     Registers r{.ax = 0x0D00, .cx = p.x, .dx = p.y};
     VideoBiosInt10(r);

@@ -83,6 +83,8 @@ TEST_F(Console, PositionColourAndLengthOutsideTheirRangesAreError5) {
       {kTextMode, 26, 1, 7, true},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << ", " << c.row << "," << c.column << " colour "
+                                    << c.colour);
     ResetConsole();
     Graphics(c.mode);
     host().graphicsEcho.clear();
@@ -91,7 +93,7 @@ TEST_F(Console, PositionColourAndLengthOutsideTheirRangesAreError5) {
       SetTextPosition(c.row, c.column);
       SetTextColour(c.colour);
     });
-    EXPECT_EQ(code, c.fails ? 255 : -1) << c.row << "," << c.column << " colour " << c.colour;
+    EXPECT_EQ(code, c.fails ? 255 : -1);
     std::string shown = host().graphicsEcho + host().textScreen;
     EXPECT_EQ(shown.find("Error 05 occurred") != std::string::npos, c.fails) << shown;
     if (!c.fails) {
@@ -457,7 +459,7 @@ TEST_F(Console, PauseTicksFollowTheTimerRate) {
     uint32_t start = host().ticks;
     Pause(c.seconds);
     EXPECT_EQ(host().ticks - start, uint32_t(c.ticks)) << c.seconds;
-    EXPECT_TRUE(host().waits.back().hasDeadline);
+    EXPECT_TRUE(host().waits.back().hasDeadline) << c.seconds;
   }
   // Across the timer's wrap the pause lasts as long.
   host().ticks = 0xFFFFFFF0u;

@@ -255,7 +255,7 @@ TEST_F(ImageArrayTest, PutOutsideTheScreenFailsAndDrawsNothing) {
       EXPECT_EQ(TryPutImage(c.x, c.y, array), c.ok ? ErrorCode::None : ErrorCode::IllegalFunctionCall)
           << c.x << "," << c.y << " mode " << int(mode);
       if (!c.ok) {
-        EXPECT_EQ(gAdapter.count.writes, writes);
+        EXPECT_EQ(gAdapter.count.writes, writes) << c.x << "," << c.y << " mode " << int(mode);
       }
     }
   }

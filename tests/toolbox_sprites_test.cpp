@@ -62,8 +62,9 @@ TEST(Tiles, CutLeftToRightTopToBottomLeavingPartialOnesOut) {
       {1, 8, 0, {}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " count " << c.count);
     const std::vector<IndexedImage> tiles = CutTiles(image, c.w, c.h, c.count);
-    ASSERT_EQ(tiles.size(), c.corners.size()) << c.w << "x" << c.h << " count " << c.count;
+    ASSERT_EQ(tiles.size(), c.corners.size());
     for (size_t k = 0; k < tiles.size(); ++k) {
       const auto [left, top] = c.corners[k];
       ASSERT_EQ(tiles[k].width, c.w);
@@ -86,9 +87,10 @@ TEST(Strips, FewestStripsOfOneHeightUnderTheLimitCoverTheScreen) {
       {640, 350, 323, {}},                   // not even one line fits
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " limit " << c.limit);
     const IndexedImage screen = ts::RandomImage(c.width, c.height, c.height);
     const std::vector<Strip> strips = CutStrips(screen, c.limit);
-    ASSERT_EQ(strips.size(), c.heights.size()) << c.width << "x" << c.height << " limit " << c.limit;
+    ASSERT_EQ(strips.size(), c.heights.size());
     uint32_t top = 0;
     for (size_t k = 0; k < strips.size(); ++k) {
       EXPECT_EQ(strips[k].top, top);
