@@ -18,6 +18,7 @@
 
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 
 namespace {
 
@@ -314,12 +315,12 @@ TEST(ReplayCommand, FilesAndExitCodes) {
   EXPECT_EQ(r.exitCode, 0) << test_support::Describe(r);
   EXPECT_EQ(test_support::ReadBytes(dir / "out" / "LOG.BIN"), Bytes{0});
   EXPECT_EQ(std::filesystem::file_size(dir / "out" / "PLANES.BIN"), 4u * 65536);
-  EXPECT_EQ(r.out.find("run path:"), std::string::npos) << r.out;
+  EXPECT_THAT(r.out, Not(HasSubstr("run path:")));
   // --run-paths: a line for every way, taken or not.
   r = test_support::RunCommand(tool, {(dir / "OPS.BIN").string(), (dir / "out").string(), "--run-paths"});
   EXPECT_EQ(r.exitCode, 0) << test_support::Describe(r);
-  EXPECT_NE(r.out.find("\nrun path: WriteRun across the wrap: 1 calls, 2 bytes\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\nrun path: ReadRun read mode 1, one stretch: 0 calls, 0 bytes\n"), std::string::npos) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("\nrun path: WriteRun across the wrap: 1 calls, 2 bytes\n"));
+  EXPECT_THAT(r.out, HasSubstr("\nrun path: ReadRun read mode 1, one stretch: 0 calls, 0 bytes\n"));
   EXPECT_EQ(size_t(std::count(r.out.begin(), r.out.end(), '\n')), 1 + RunPaths().size()) << r.out;
 
   // Without a dump there is no PLANES.BIN, not even one left from an earlier run.
