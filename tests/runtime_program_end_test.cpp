@@ -130,7 +130,10 @@ TEST_F(ProgramEndTest, TheAddressIsStablePerCallSite) {
   EXPECT_EQ(first[0], first[1]);
   EXPECT_EQ(second[0], second[1]);
   EXPECT_NE(first[0], second[0]);
-  EXPECT_EQ(ReportOf(ErrorCode::DiskFull), ReportOf(ErrorCode::DiskFull)) << "the same line, the same site";
+  // Two calls on one line: the same site, and a report that has an address at all.
+  const std::string sameLine[2] = {ReportOf(ErrorCode::DiskFull), ReportOf(ErrorCode::DiskFull)};
+  ASSERT_FALSE(sameLine[0].empty());
+  EXPECT_EQ(sameLine[0], sameLine[1]);
 
   // A failing service reports where the program called it, not a place inside the service.
   std::string opens[2];
