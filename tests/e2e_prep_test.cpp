@@ -431,7 +431,8 @@ TEST(PrepFiles, HostileAndDamagedFilesAreRefusedInOneLineThatNamesTheFormat) {
   bigTable.insert(bigTable.end(), jpeg.begin() + 2, jpeg.end());
   // A PNG that says it is 16000 x 16000: its header chunk, then the file as it is.
   std::vector<uint8_t> bigPng(png.begin(), png.begin() + 33);
-  for (int i : {16, 20}) bigPng[size_t(i)] = 0, bigPng[size_t(i) + 1] = 0, bigPng[size_t(i) + 2] = 0x3E, bigPng[size_t(i) + 3] = 0x80;
+  for (int i : {16, 20})
+    bigPng[size_t(i)] = 0, bigPng[size_t(i) + 1] = 0, bigPng[size_t(i) + 2] = 0x3E, bigPng[size_t(i) + 3] = 0x80;
   uint32_t crc = 0xFFFFFFFF;  // of the chunk's type and data
   for (size_t i = 12; i < 29; ++i) {
     crc ^= bigPng[i];
@@ -443,7 +444,8 @@ TEST(PrepFiles, HostileAndDamagedFilesAreRefusedInOneLineThatNamesTheFormat) {
   std::vector<uint8_t> gif = Text("GIF89a");
   Put(gif, 16000, 2), Put(gif, 16000, 2), gif.insert(gif.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255});
   gif.push_back(',');
-  Put(gif, 0, 2), Put(gif, 0, 2), Put(gif, 16000, 2), Put(gif, 16000, 2), gif.insert(gif.end(), {0, 2, 2, 0x4C, 0x01, 0, ';'});
+  Put(gif, 0, 2), Put(gif, 0, 2), Put(gif, 16000, 2), Put(gif, 16000, 2);
+  gif.insert(gif.end(), {0, 2, 2, 0x4C, 0x01, 0, ';'});
   const std::vector<Hostile> cases = {
       {"table.jpg", bigTable, "is a JPEG that cannot be read: Bogus Huffman table definition"},
       {"cut.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + ptrdiff_t(jpeg.size() * 2 / 3)),
@@ -453,7 +455,8 @@ TEST(PrepFiles, HostileAndDamagedFilesAreRefusedInOneLineThatNamesTheFormat) {
        "is a PNG that cannot be read: "},
       {"deep.pam", Text("P7\nWIDTH 8192\nHEIGHT 8192\nDEPTH 16\nMAXVAL 65535\nTUPLTYPE X\nENDHDR\n"),
        "is a netpbm that cannot be read: its 66 bytes cannot hold the 8192 x 8192 pixels"},
-      {"cut.ppm", Text("P6\n20 20\n255\n" + std::string(600, 'x')), "is a netpbm that cannot be read: its 613 bytes cannot hold the 20 x 20 pixels"},
+      {"cut.ppm", Text("P6\n20 20\n255\n" + std::string(600, 'x')),
+       "is a netpbm that cannot be read: its 613 bytes cannot hold the 20 x 20 pixels"},
       {"big.gif", gif, "is a GIF that cannot be read: its 35 bytes cannot hold the 16000 x 16000 pixels"},
       {"big.bmp", BmpHeader(40, 16000, 16000, 24), "is a BMP that cannot be read: its 54 bytes cannot hold"},
       {"wide.bmp", BmpWithRows(40, 262144, 61, 1, 0), "it declares 262144 x 61 pixels, more than"},
@@ -468,7 +471,7 @@ TEST(PrepFiles, HostileAndDamagedFilesAreRefusedInOneLineThatNamesTheFormat) {
     ts::WriteBytes(dir / c.name, c.bytes);
     const ts::RunResult r = Prep({c.name, "PIC.BMP"}, dir.path);
     ExpectOneLineRefusal(r, c.name);
-    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.says));
     EXPECT_FALSE(fs::exists(dir / "PIC.BMP"));
   }
 }
@@ -500,7 +503,7 @@ TEST(PrepFiles, LargePicturesAreReadByEveryCommand) {
   const ts::RunResult sheet =
       ts::RunCommand(QVL_BINARY, {"sheet", "more.png", "TILES.QVL", "--tile", "64x64", "--count", "4"}, dir.path);
   EXPECT_EQ(sheet.exitCode, 0) << ts::Describe(sheet);
-  EXPECT_NE(sheet.out.find("4 tiles of 64 x 64"), std::string::npos) << sheet.out;
+  EXPECT_THAT(sheet.out, HasSubstr("4 tiles of 64 x 64"));
 }
 
 TEST(PrepUsage, BadUsageIsExitTwoWithTheReason) {
