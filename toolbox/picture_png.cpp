@@ -41,6 +41,10 @@ bool Read(png_structp png, png_infop info, PngRead& read) {
   if (setjmp(read.jump)) return false;
   png_set_read_fn(png, &read, ReadBytes);
   png_set_user_limits(png, uint32_t(kLongestPictureSide), uint32_t(kLongestPictureSide));
+  // What the chunks beside the pixels may cost: a colour profile or text decompressed to at most
+  // 1 MiB, and no more than 100 chunks of unknown kinds, whatever the file says.
+  png_set_chunk_malloc_max(png, 1 << 20);
+  png_set_chunk_cache_max(png, 100);
   png_read_info(png, info);
   png_uint_32 width = 0, height = 0;
   int depth = 0, type = 0, interlace = 0;
