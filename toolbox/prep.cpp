@@ -59,7 +59,7 @@ struct Lab {
 // exponent, its quadratic first guess and one Halley step in double), so that every colour is
 // chosen as before, at a fraction of the cost of the call. It equals std::cbrt on every float of
 // magnitude up to 4 (checked over all of them); zeros, subnormals, infinities and NaN take the call.
-float Cbrt(float x) {
+[[gnu::always_inline]] inline float Cbrt(float x) {
   const uint32_t bits = std::bit_cast<uint32_t>(x);
   const uint32_t exponent = bits >> 23 & 0xFF;
   if (exponent == 0 || exponent == 0xFF) return std::cbrt(x);
