@@ -89,7 +89,8 @@ bool ReadHeaders(PictureFile& file, Bitmap& b, std::string& reason) {
     return false;
   }
   if (b.compression == kJpeg || b.compression == kPng) {
-    reason = std::string("it holds a ") + (b.compression == kJpeg ? "JPEG" : "PNG") + " picture inside, which is not read";
+    reason = std::string("it holds a ") + (b.compression == kJpeg ? "JPEG" : "PNG") +
+             " picture inside, which is not read";
     return false;
   }
   static constexpr int kDepths[] = {1, 2, 4, 8, 16, 24, 32};

@@ -80,7 +80,9 @@ bool Read(PictureFile& file, PictureRows& rows, NetpbmRead& read) {
     for (int x = 0; x < h.width; ++x) {
       const sample* s = read.row[x];
       uint16_t* d = &read.rgba[size_t(x) * 4];
-      const auto scaled = [&](unsigned plane) { return uint16_t(std::min<sample>(s[plane], h.maxval) * 65535 / h.maxval); };
+      const auto scaled = [&](unsigned plane) {
+        return uint16_t(std::min<sample>(s[plane], h.maxval) * 65535 / h.maxval);
+      };
       for (unsigned c = 0; c < 3; ++c) d[c] = scaled(colourPlanes == 3 ? c : 0);
       d[3] = alpha ? scaled(h.depth - 1) : 65535;
     }

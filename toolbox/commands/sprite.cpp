@@ -156,7 +156,8 @@ bool ReadSource(const std::string& file, const PrepOptions& options, int transpa
   if (*converterBitmap) {
     PicturePlan whole{int(source.image.width), int(source.image.height), 0, 0};
     if (keep && !keep(whole, reason)) return false;
-    if (whole.keepWidth || whole.keepHeight) source.image = Crop(source.image, 0, 0, uint32_t(whole.keepWidth), uint32_t(whole.keepHeight));
+    if (whole.keepWidth || whole.keepHeight)
+      source.image = Crop(source.image, 0, 0, uint32_t(whole.keepWidth), uint32_t(whole.keepHeight));
     source.transparent = PixelsOfColour(source.image, uint8_t(std::max(transparentColour, 0)));
     return true;
   }
@@ -363,8 +364,8 @@ int RunSheetCommand(const QvlCall& given) {
     const uint64_t across = uint64_t(plan.width) / tileWidth, whole = across * (uint64_t(plan.height) / tileHeight);
     taken = count ? std::min<uint64_t>(count, whole) : whole;
     if (taken == 0) {
-      why = "its " + std::to_string(plan.width) + " x " + std::to_string(plan.height) + " pixels hold no whole tile of " +
-            std::to_string(tileWidth) + " x " + std::to_string(tileHeight);
+      why = "its " + std::to_string(plan.width) + " x " + std::to_string(plan.height) +
+            " pixels hold no whole tile of " + std::to_string(tileWidth) + " x " + std::to_string(tileHeight);
       return false;
     }
     bytes = 2 * elements * taken;
