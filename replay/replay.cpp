@@ -18,9 +18,6 @@
 namespace {
 
 constexpr uint32_t kPlaneBytes = 65536;
-// The rows of a rectangle lie 80 bytes apart, as in the conformance programs: the scan line of
-// the 640-pixel modes they run in.
-constexpr uint32_t kBytesPerScanLine = 80;
 
 // Rows that vary along one property (a register's values, the length) stand together in its
 // order: the counting adds the property's value to the first row's index.
