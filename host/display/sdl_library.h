@@ -1,7 +1,6 @@
-// SDL2, loaded from its shared library when it is first needed (a window opened, the toolbox's
-// first bitmap decoded): a run without a window (and --help) maps no SDL, display or audio
-// library. Only the functions the host calls are looked up; they keep SDL's own names without
-// the prefix (sdl->CreateWindow for SDL_CreateWindow).
+// SDL2, loaded from its shared library when a window is first opened: a run without a window
+// (and --help) maps no SDL, display or audio library. Only the functions the host calls are
+// looked up; they keep SDL's own names without the prefix (sdl->CreateWindow for SDL_CreateWindow).
 #pragma once
 
 #include <SDL.h>
@@ -13,8 +12,7 @@
   X(DestroyWindow) X(ShowWindow) X(HideWindow) X(RaiseWindow) X(GetWindowSurface)                      \
   X(UpdateWindowSurface) X(CreateRGBSurfaceWithFormatFrom) X(FreeSurface) X(UpperBlit) X(FillRect)     \
   X(WaitEventTimeout) X(PollEvent) X(GetKeyFromScancode) X(OpenAudioDevice) X(CloseAudioDevice)        \
-  X(PauseAudioDevice) X(GetQueuedAudioSize) X(QueueAudio) X(RWFromConstMem) X(LoadBMP_RW)             \
-  X(ConvertSurfaceFormat)
+  X(PauseAudioDevice) X(GetQueuedAudioSize) X(QueueAudio)
 
 struct SdlLibrary {
 #define QUORVEL_SDL_POINTER(name) decltype(&::SDL_##name) name = nullptr;

@@ -1,5 +1,5 @@
-// The qvl program: the toolbox's commands with the host's PNG writer and bitmap decoder, its way
-// of running another program, and the converter found beside qvl itself.
+// The qvl program: the toolbox's commands with the host's PNG writer, its way of running another
+// program, and the converter found beside qvl itself.
 #include <unistd.h>
 
 #include <filesystem>
