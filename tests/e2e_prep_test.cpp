@@ -515,7 +515,7 @@ TEST(PrepUsage, BadUsageIsExitTwoWithTheReason) {
       {{}, "give one picture"},
       {{"a.png"}, "give one picture"},
       {{"a.png", "b.bmp", "c.bmp"}, "give one picture"},
-      {{"--bogus", "a.png", "b.bmp"}, "unknown option --bogus"},
+      {{"--bogus", "a.png", "b.bmp"}, "unknown option '--bogus'"},
       {{"a.png", "b.bmp", "--dither"}, "--dither needs a value"},
       {{"a.png", "b.bmp", "--dither", "floyd"}, "the methods are"},
       {{"a.png", "b.bmp", "--size", "640x480"}, "larger than the converter takes"},

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "formats/palette.h"
+#include "toolbox/commands/picture_commands.h"
 #include "toolbox/prep.h"
 
 using testing::HasSubstr;

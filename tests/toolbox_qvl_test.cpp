@@ -1,8 +1,10 @@
-// The qvl command's own surface: help, unknown commands and the exit codes of bad usage.
+// The qvl command's own surface: help, unknown commands, and bad usage alike in every command.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/test_support.h"
 
@@ -34,6 +36,52 @@ TEST(QvlCommand, HelpListsCommandsAndBadUsageIsExitTwo) {
   const test_support::RunResult named = test_support::RunCommand(QVL_BINARY, {"caf\xc3\xa9\\\xe9"});
   EXPECT_EQ(named.exitCode, 2);
   EXPECT_THAT(named.err, HasSubstr("unknown command 'caf\xc3\xa9\\\\xe9'"));
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Every command `qvl --help` lists answers bad usage in the same three lines: the problem, the
+// usage line its help opens with, and where the help is; nothing on standard output.
+TEST(QvlCommand, EveryCommandReportsBadUsageInOneShape) {
+  const test_support::RunResult help = test_support::RunCommand(QVL_BINARY, {"--help"});
+  std::vector<std::string> names;
+  bool listed = false;
+  for (const std::string& line : Lines(help.out)) {
+    if (line == "Commands:") listed = true;
+    else if (listed && line.starts_with("  ")) names.push_back(line.substr(2, line.find(' ', 2) - 2));
+  }
+  ASSERT_GE(names.size(), 8u) << help.out;
+  for (const std::string& name : names) {
+    SCOPED_TRACE("qvl " + name);
+    const std::vector<std::string> usage = Lines(test_support::RunCommand(QVL_BINARY, {name, "--help"}).out);
+    ASSERT_FALSE(usage.empty()) << "no help";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{name, "--bogus"}, std::vector<std::string>{name, "IN", "--bogus", "OUT"}}) {
+      const test_support::RunResult r = test_support::RunCommand(QVL_BINARY, args);
+      EXPECT_EQ(r.exitCode, 2);
+      EXPECT_EQ(r.out, "");
+      const std::vector<std::string> lines = Lines(r.err);
+      ASSERT_EQ(lines.size(), 3u) << r.err;
+      EXPECT_EQ(lines[0], "qvl " + name + ": unknown option '--bogus'");
+      EXPECT_TRUE(lines[1].starts_with(usage[0])) << lines[1];
+      EXPECT_EQ(lines[2], "qvl " + name + " --help tells more");
+    }
+    // Too few arguments is bad usage of the same shape.
+    const std::vector<std::string> bare = Lines(test_support::RunCommand(QVL_BINARY, {name}).err);
+    ASSERT_EQ(bare.size(), 3u) << ::testing::PrintToString(bare);
+    EXPECT_TRUE(bare[0].starts_with("qvl " + name + ": ")) << bare[0];
+    EXPECT_EQ(bare[2], "qvl " + name + " --help tells more");
+  }
+  // A usage line that its help breaks in two comes back whole.
+  const std::vector<std::string> sheet = Lines(test_support::RunCommand(QVL_BINARY, {"sheet", "--bogus"}).err);
+  ASSERT_EQ(sheet.size(), 3u) << ::testing::PrintToString(sheet);
+  EXPECT_EQ(sheet[1], "usage: qvl sheet IN OUT.QVL --tile WxH [--count N] [--mask MASK.QVL [--transparent N]] "
+                      "[prep options]");
 }
 
 }  // namespace

@@ -219,7 +219,7 @@ TEST(QvlSpriteCommands, BadUsageIsExitTwoAndABadFileExitOneLeavingOutputsAlone) 
   const std::vector<Case> cases = {
       {{"sprite", "IN.BMP", "S.QVL"}, 2, "give a picture"},
       {{"sprite", "IN.BMP", "S.QVL", "OLD.QVL", "--transparent", "16"}, 2, "0 to 15"},
-      {{"sprite", "IN.BMP", "S.QVL", "OLD.QVL", "--frob"}, 2, "unknown option --frob"},
+      {{"sprite", "IN.BMP", "S.QVL", "OLD.QVL", "--frob"}, 2, "unknown option '--frob'"},
       {{"sprite", "NOT.PNG", "OLD.QVL", "M.QVL"}, 1, "NOT.PNG"},
       {{"sprite", "MISSING.BMP", "OLD.QVL", "M.QVL"}, 1, "MISSING.BMP"},
       {{"sheet", "IN.BMP", "OLD.QVL"}, 2, "--tile"},

@@ -1,6 +1,7 @@
 // The way from any picture to the converter's 16 colours: decode, resample in linear light to
 // the size wanted, choose a display colour for every pixel (dithered), transparency apart.
-// `qvl prep` writes the result as a 4-bit bitmap; other commands reuse the steps and options.
+// `qvl prep` writes the result as a 4-bit bitmap; other commands reuse the steps. The options
+// are read on the command line by the commands (toolbox/commands/picture_commands.h).
 #pragma once
 
 #include <cstdint>
@@ -25,14 +26,6 @@ struct PrepOptions {
   uint16_t colours = 0xFFFF;                   // bit n set: display colour n may be chosen
   int transparent = -1;  // display colour of the pixels whose alpha is below one half; -1: none
 };
-
-// One option at args[i] (its value, if any, at args[i + 1]): Taken moves i past it, Bad sets
-// `error`, NotMine leaves everything for the caller's own options.
-enum class OptionParse { NotMine, Taken, Bad };
-OptionParse ParsePrepOption(std::span<const std::string_view> args, size_t& i, PrepOptions& options,
-                            std::string& error);
-// The options as `--help` lists them.
-extern const std::string_view kPrepOptionsHelp;
 
 // A picture in display colour numbers (0..15), top row first.
 struct DisplayImage {

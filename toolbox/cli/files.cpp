@@ -1,7 +1,6 @@
 #include "toolbox/cli/files.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -80,44 +79,4 @@ std::optional<std::vector<uint8_t>> ReadFileStart(const fs::path& file, uint64_t
   }
   bytes.resize(size_t(in.gcount()));
   return bytes;
-}
-
-std::optional<long> ParseNumber(std::string_view text, long low, long high) {
-  long value = 0;
-  const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (problem != std::errc() || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
-  return value;
-}
-
-bool ParseSize(std::string_view text, uint32_t& width, uint32_t& height) {
-  const size_t x = text.find_first_of("xX");
-  if (x == std::string_view::npos) return false;
-  const std::optional<long> w = ParseNumber(text.substr(0, x), 1, 0xFFFF);
-  const std::optional<long> h = ParseNumber(text.substr(x + 1), 1, 0xFFFF);
-  if (!w || !h) return false;
-  width = uint32_t(*w);
-  height = uint32_t(*h);
-  return true;
-}
-
-std::string_view BasicErrorMeaning(int number) {
-  switch (number) {
-    case 5: return "Illegal function call";
-    case 6: return "Overflow";
-    case 7: return "Out of memory";
-    case 9: return "Subscript out of range";
-    case 52: return "Bad file name or number";
-    case 53: return "File not found";
-    case 54: return "Bad file mode";
-    case 55: return "File already open";
-    case 57: return "Device I/O error";
-    case 61: return "Disk full";
-    case 62: return "Input past end of file";
-    case 64: return "Bad file name";
-    case 67: return "Too many files";
-    case 70: return "Permission denied";
-    case 75: return "Path/File access error";
-    case 76: return "Path not found";
-    default: return {};
-  }
 }

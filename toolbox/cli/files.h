@@ -1,5 +1,5 @@
-// What several qvl commands share: names made safe for a terminal, DOS names, whole files read,
-// numbers in options (the files written: toolbox/cli/output_file.h).
+// The toolbox's files read, and DOS names (the files written: toolbox/cli/output_file.h; the
+// command line: toolbox/cli/command_line.h).
 #pragma once
 
 #include <cstdint>
@@ -9,12 +9,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "formats/terminal_text.h"
-
-// A file name or message from anywhere as it reaches the terminal, written as every program
-// writes such text (controls as \x1b-style escapes, well-formed UTF-8 kept).
-inline std::string Printable(std::string_view text) { return TerminalText(text); }
 
 // The DOS name (upper case, 8.3) a host file name stands for, or nothing when it is not one: a
 // base of 1 to 8 and an extension of 0 to 3 letters, digits or ! # $ % & ' ( ) - @ ^ _ ` { } ~.
@@ -26,12 +20,5 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& f
                                                   uint64_t maxBytes = kLargestImageFile);
 
 // The first `count` bytes of a file (fewer when it is shorter), or nothing with the reason.
-std::optional<std::vector<uint8_t>> ReadFileStart(const std::filesystem::path& file, uint64_t count, std::string& error);
-
-// A decimal number within [low, high], the whole of `text`.
-std::optional<long> ParseNumber(std::string_view text, long low, long high);
-// WxH (or WXH), each side 1 to 65535.
-bool ParseSize(std::string_view text, uint32_t& width, uint32_t& height);
-
-// The meaning of one of BASIC's error numbers ("Bad file name"), or empty when it has none here.
-std::string_view BasicErrorMeaning(int number);
+std::optional<std::vector<uint8_t>> ReadFileStart(const std::filesystem::path& file, uint64_t count,
+                                                  std::string& error);

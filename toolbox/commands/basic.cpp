@@ -5,17 +5,20 @@
 #include <optional>
 #include <string>
 
+#include "formats/basic_screens.h"
 #include "formats/image_file.h"
 #include "toolbox/basic/dialects.h"
 #include "toolbox/basic/picture_program.h"
 #include "toolbox/commands/basic_sprites.h"
-#include "toolbox/commands/commands.h"
-#include "toolbox/commands/info.h"
+#include "toolbox/cli/command_line.h"
 #include "toolbox/cli/files.h"
+#include "toolbox/commands/commands.h"
 
 namespace fs = std::filesystem;
 
-const char kBasicUsage[] =
+namespace {
+
+constexpr char kUsage[] =
     "usage: qvl basic FILE.QVL [--dialect qbasic|gwbasic|pcbasic] [--at X,Y] [--screen 9|12]\n"
     "       qvl basic SPRITE.QVL --sprite MASK.QVL [options]   the sprite through its mask, over stripes\n"
     "       qvl basic SHEET.QVL [--sprite MASKS.QVL] [options]  every tile of a sheet (qvl sheet)\n"
@@ -31,15 +34,12 @@ const char kBasicUsage[] =
     "             and PC-BASIC)\n"
     "The file's name in the program is its DOS name; keep the file beside the program.\n";
 
-int RunBasic(const QvlCall& call) {
+int RunBasic(const CommandCall& call) {
   std::optional<std::string> file;
   SpriteBasicOptions sprites;
   PictureRequest request;
   std::optional<int> screen, atX, atY;
-  const auto usage = [&](const std::string& why) {
-    std::fprintf(call.err, "qvl basic: %s\n\n%s", Printable(why).c_str(), kBasicUsage);
-    return kQvlBadUsage;
-  };
+  const auto usage = [&](const std::string& why) { return BadUsage(call, why); };
   for (size_t i = 0; i < call.args.size(); ++i) {
     const std::string_view a = call.args[i];
     const bool hasValue = i + 1 < call.args.size();
@@ -58,8 +58,9 @@ int RunBasic(const QvlCall& call) {
       if (!hasValue) return usage("--at needs X,Y");
       const std::string_view at = call.args[++i];
       const size_t comma = at.find(',');
-      const std::optional<long> x = comma == std::string_view::npos ? std::nullopt : ParseNumber(at.substr(0, comma), 0, 639);
-      const std::optional<long> y = comma == std::string_view::npos ? std::nullopt : ParseNumber(at.substr(comma + 1), 0, 479);
+      const bool pair = comma != std::string_view::npos;
+      const std::optional<long> x = pair ? ParseNumber(at.substr(0, comma), 0, 639) : std::nullopt;
+      const std::optional<long> y = pair ? ParseNumber(at.substr(comma + 1), 0, 479) : std::nullopt;
       if (!x || !y) return usage("--at takes X,Y with X 0 to 639 and Y 0 to 479, not '" + std::string(at) + "'");
       atX = int(*x);
       atY = int(*y);
@@ -88,10 +89,7 @@ int RunBasic(const QvlCall& call) {
   sprites.y = atY;
   if (const std::optional<int> status = RunSpriteBasic(call, sprites)) return *status;
 
-  const auto fail = [&](const std::string& why) {
-    std::fprintf(call.err, "qvl basic: %s: %s\n", Printable(*file).c_str(), Printable(why).c_str());
-    return kQvlFileFailed;
-  };
+  const auto fail = [&](const std::string& why) { return FileFailed(call, *file, why); };
   std::string error;
   const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(*file, error);
   if (!bytes) return fail("cannot read it: " + error);
@@ -101,7 +99,7 @@ int RunBasic(const QvlCall& call) {
   if (!dosName)
     return fail("not a DOS name, which the program could not open: rename it to at most 8 letters or digits, "
                 "then .QVL");
-  const BasicScreen& target = request.screen == 9 ? kBasicScreens[0] : kBasicScreens[1];
+  const BasicScreen& target = BasicScreenNumbered(request.screen);
   if (image.width > unsigned(target.width) || image.height > unsigned(target.height))
     return fail(std::to_string(image.width) + " x " + std::to_string(image.height) + " pixels do not fit on SCREEN " +
                 std::to_string(target.number) + " (" + std::to_string(target.width) + "x" +
@@ -120,5 +118,10 @@ int RunBasic(const QvlCall& call) {
                  std::to_string(target.height - int(image.height)));
   const std::string program = PictureProgram(request);
   std::fwrite(program.data(), 1, program.size(), call.out);
-  return kQvlOk;
+  return kExitOk;
 }
+
+}  // namespace
+
+extern const Command kBasicCommand = {
+    "basic", "a BASIC program (QBasic, GW-BASIC or PC-BASIC) that shows an image file", kUsage, RunBasic};

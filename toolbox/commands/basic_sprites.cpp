@@ -6,12 +6,8 @@
 #include "toolbox/basic/sprite_programs.h"
 #include "toolbox/cli/files.h"
 
-std::optional<int> RunSpriteBasic(const QvlCall& call, const SpriteBasicOptions& options) {
-  const auto fail = [&](const std::string& file, const std::string& why) {
-    std::fprintf(call.err, "qvl basic: %s%s%s\n", Printable(file).c_str(), file.empty() ? "" : ": ",
-                 Printable(why).c_str());
-    return kQvlFileFailed;
-  };
+std::optional<int> RunSpriteBasic(const CommandCall& call, const SpriteBasicOptions& options) {
+  const auto fail = [&](const std::string& file, const std::string& why) { return FileFailed(call, file, why); };
   std::vector<SpriteBasicFile> files;
   std::optional<SpriteBasicFile> masks;
   std::vector<std::string> names = options.files;
@@ -44,5 +40,5 @@ std::optional<int> RunSpriteBasic(const QvlCall& call, const SpriteBasicOptions&
     case SpriteBasic::Written: break;
   }
   std::fwrite(program.data(), 1, program.size(), call.out);
-  return kQvlOk;
+  return kExitOk;
 }

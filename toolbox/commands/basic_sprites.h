@@ -20,4 +20,4 @@ struct SpriteBasicOptions {
 
 // The exit status when the files are a sprite and its mask, a sheet, strips or planes; nothing
 // when they are one picture for qvl basic's own loader.
-std::optional<int> RunSpriteBasic(const QvlCall& call, const SpriteBasicOptions& options);
+std::optional<int> RunSpriteBasic(const CommandCall& call, const SpriteBasicOptions& options);

@@ -1,5 +1,6 @@
-// The qvl toolbox: one command with subcommands that take any picture to a running BASIC
-// program. Exit status 0 on success, 1 when a file could not be done, 2 for bad usage.
+// One shape for every qvl command: its name, a line for `qvl --help`, the text of `qvl NAME --help`
+// and the function that runs it; and the two ways a command reports failing, so that bad usage and
+// a file that could not be done read alike whatever the command.
 #pragma once
 
 #include <cstdio>
@@ -8,28 +9,39 @@
 
 #include "toolbox/toolbox_host.h"
 
-constexpr int kQvlOk = 0;
-constexpr int kQvlFileFailed = 1;
-constexpr int kQvlBadUsage = 2;
+// The exit status of qvl and of each command.
+constexpr int kExitOk = 0;
+constexpr int kExitFileFailed = 1;  // a file could not be read, made or written
+constexpr int kExitBadUsage = 2;
 
-// What a subcommand is given: its own arguments (without "qvl" and its name), the host's
-// services and the streams it reports on.
-struct QvlCall {
+struct Command;
+
+// What a command is given: its own arguments (without "qvl" and its name), the host's services,
+// the streams it reports on, and the command itself (its name and usage for the reports).
+struct CommandCall {
   std::span<const std::string_view> args;
   const ToolboxHost& host;
   std::FILE* out;
   std::FILE* err;
+  const Command& command;
 };
 
-struct QvlCommand {
+struct Command {
   std::string_view name;
   std::string_view summary;  // one line for `qvl --help`
-  std::string_view usage;    // the text of `qvl NAME --help`
-  int (*run)(const QvlCall& call);
+  // The text of `qvl NAME --help`. It opens with the usage line; a line after it that starts
+  // with blanks and then '[' carries on the same usage line.
+  std::string_view usage;
+  int (*run)(const CommandCall& call);
 };
 
-// The subcommands, in the order `qvl --help` lists them.
-std::span<const QvlCommand> QvlCommands();
+// The usage line of a command's help, its lines joined into one.
+std::string UsageLine(std::string_view usage);
 
-// Runs `qvl ARGS...` (args excludes the program name).
-int RunQvl(std::span<const std::string_view> args, const ToolboxHost& host, std::FILE* out, std::FILE* err);
+// Bad usage, in three lines: "qvl NAME: PROBLEM", the usage line, and where the help is.
+// Returns kExitBadUsage.
+int BadUsage(const CommandCall& call, std::string_view problem);
+
+// A file that could not be done: "qvl NAME: FILE: REASON" (without FILE when it is empty).
+// Returns kExitFileFailed.
+int FileFailed(const CommandCall& call, std::string_view file, std::string_view reason);

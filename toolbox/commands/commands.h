@@ -1,14 +1,13 @@
-// The qvl subcommands' entry points and help texts, listed in QvlCommands().
+// The qvl commands, one file each; the dispatcher lists them in this order.
 #pragma once
 
 #include "toolbox/commands/command.h"
 
-int RunMake(const QvlCall& call);
-int RunInfo(const QvlCall& call);
-int RunPng(const QvlCall& call);
-int RunBasic(const QvlCall& call);
-
-extern const char kMakeUsage[];
-extern const char kInfoUsage[];
-extern const char kPngUsage[];
-extern const char kBasicUsage[];
+extern const Command kPrepCommand;
+extern const Command kMakeCommand;
+extern const Command kInfoCommand;
+extern const Command kPngCommand;
+extern const Command kBasicCommand;
+extern const Command kSpriteCommand;
+extern const Command kSheetCommand;
+extern const Command kScreenCommand;

@@ -4,19 +4,21 @@
 #include <filesystem>
 #include <string>
 
-#include "toolbox/commands/commands.h"
+#include "formats/basic_screens.h"
+#include "toolbox/cli/command_line.h"
 #include "toolbox/cli/files.h"
+#include "toolbox/commands/commands.h"
 #include "toolbox/commands/info_sheet.h"
 
-const char kInfoUsage[] =
+namespace {
+
+constexpr char kUsage[] =
     "usage: qvl info FILE.QVL... [--json]\n"
     "Shows each image file's header (FDh, segment, offset, length), the picture's width and\n"
     "height and the array bytes they need, whether the length matches them, the DIM line of a\n"
     "16-bit integer array that holds the file, and where on SCREEN 9 (640x350) and SCREEN 12\n"
     "(640x480) the picture fits. A file that is not an image array: the reason, exit status 1.\n"
     "  --json  one JSON array with an object per file\n";
-
-namespace {
 
 constexpr InfoRecogniser kRecognisers[] = {RecogniseSheet};
 
@@ -115,7 +117,8 @@ Report Describe(const ImageFile& image) {
       line += "fits at x 0 to " + std::to_string(s.width - int(image.width)) + ", y 0 to " +
               std::to_string(s.height - int(image.height));
     } else {
-      line += image.width > unsigned(s.width) ? "does not fit: wider than the screen" : "does not fit: taller than the screen";
+      line += image.width > unsigned(s.width) ? "does not fit: wider than the screen"
+                                              : "does not fit: taller than the screen";
     }
     r.lines.push_back(line);
     if (screens.size() > 1) screens += ", ";
@@ -150,26 +153,20 @@ Report Describe(const ImageFile& image) {
   return r;
 }
 
-}  // namespace
-
-int RunInfo(const QvlCall& call) {
+int RunInfo(const CommandCall& call) {
   bool json = false;
   std::vector<std::string> files;
   for (std::string_view a : call.args) {
     if (a == "--json") {
       json = true;
     } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(call.err, "qvl info: unknown option '%s'\n\n%s", Printable(a).c_str(), kInfoUsage);
-      return kQvlBadUsage;
+      return BadUsage(call, "unknown option '" + std::string(a) + "'");
     } else {
       files.emplace_back(a);
     }
   }
-  if (files.empty()) {
-    std::fprintf(call.err, "qvl info: no file named\n\n%s", kInfoUsage);
-    return kQvlBadUsage;
-  }
-  int status = kQvlOk;
+  if (files.empty()) return BadUsage(call, "no file named");
+  int status = kExitOk;
   if (json) std::fputs("[\n", call.out);
   for (size_t k = 0; k < files.size(); ++k) {
     const std::string& file = files[k];
@@ -184,8 +181,7 @@ int RunInfo(const QvlCall& call) {
       error = "cannot read it: " + error;
     }
     if (!ok) {
-      status = kQvlFileFailed;
-      std::fprintf(call.err, "qvl info: %s: %s\n", Printable(file).c_str(), Printable(error).c_str());
+      status = FileFailed(call, file, error);
     }
     if (json) {
       std::string object = "  {\"file\": " + JsonString(file);
@@ -204,3 +200,8 @@ int RunInfo(const QvlCall& call) {
   if (json) std::fputs("]\n", call.out);
   return status;
 }
+
+}  // namespace
+
+extern const Command kInfoCommand = {"info", "what an image file holds: header, size, DIM line, the screens it fits",
+                                     kUsage, RunInfo};

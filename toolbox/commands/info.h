@@ -1,5 +1,4 @@
-// qvl info: what an image file holds, for people (text) and for scripts (--json). The
-// screens a picture can be put on are shared with qvl basic.
+// qvl info's report on one image file, which recognisers of layouts (say, a sheet) add to.
 #pragma once
 
 #include <span>
@@ -7,8 +6,6 @@
 #include <vector>
 
 #include "formats/image_file.h"
-#include "toolbox/basic/dialects.h"
-
 
 // What a recogniser adds to the report of one file: text lines (indented like the others) and
 // JSON members for the file's object (e.g. "\"sheet\": {...}", without a trailing comma).

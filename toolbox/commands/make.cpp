@@ -23,6 +23,8 @@
 
 #include "formats/converter_bitmap.h"
 #include "formats/image_file.h"
+#include "services/pc/errors.h"
+#include "toolbox/cli/command_line.h"
 #include "toolbox/cli/files.h"
 #include "toolbox/cli/output_file.h"
 #include "toolbox/cli/signal_cleanup.h"
@@ -30,7 +32,9 @@
 
 namespace fs = std::filesystem;
 
-const char kMakeUsage[] =
+namespace {
+
+constexpr char kUsage[] =
     "usage: qvl make BMP... [-j N] [--adapter vga|ega] [--out DIR] [--timeout S]\n"
     "Makes each 16-colour bitmap NAME.BMP into NAME.QVL exactly as quorvel does when Enter is\n"
     "pressed: the converter runs headless, one run per file, nothing shown.\n"
@@ -43,8 +47,6 @@ const char kMakeUsage[] =
     "One line per file (its size, or the converter's reason for refusing it), then a summary.\n"
     "An existing .QVL is replaced only when the new one is complete.\n"
     "Exit status 0 when every file was made, 1 otherwise, 2 for bad usage.\n";
-
-namespace {
 
 constexpr int kDefaultTimeoutSeconds = 120;
 constexpr uint64_t kBitmapHeaderBytes = 54;  // the file header and the information header
@@ -112,7 +114,7 @@ std::string WithErrorMeaning(const std::string& words) {
   int number = 0;
   size_t i = at + 6;
   while (i < words.size() && words[i] >= '0' && words[i] <= '9') number = number * 10 + (words[i++] - '0');
-  const std::string_view meaning = BasicErrorMeaning(number);
+  const std::string_view meaning = ErrorWords(number);
   if (meaning.empty()) return words;
   return words + " (error " + std::to_string(number) + ": " + std::string(meaning) + ")";
 }
@@ -326,7 +328,8 @@ MakeOutcome MakeOne(const MakeJob& job, const ToolboxHost& host, const std::stri
     const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(*made, error);
     if (!bytes) return refuse("cannot read the converter's file: " + error);
     ImageFile image;
-    if (!ReadImageFile(*bytes, image, error)) return refuse("the converter wrote a file that is not an image: " + error);
+    if (!ReadImageFile(*bytes, image, error))
+      return refuse("the converter wrote a file that is not an image: " + error);
     if (!job.inPlace && !MoveToOutput(*made, target, kImageFileOutput, error))
       return refuse("cannot write " + target.string() + ": " + error);
     outcome.made = true;
@@ -399,18 +402,13 @@ void DrawProgress(std::FILE* err, size_t done, size_t total) {
   std::fflush(err);
 }
 
-}  // namespace
-
-int RunMake(const QvlCall& call) {
+int RunMake(const CommandCall& call) {
   std::vector<std::string> files;
   std::string adapter = "vga";
   int timeoutSeconds = kDefaultTimeoutSeconds;
   std::optional<fs::path> outDir;
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
-  const auto usage = [&](const std::string& why) {
-    std::fprintf(call.err, "qvl make: %s\n\n%s", Printable(why).c_str(), kMakeUsage);
-    return kQvlBadUsage;
-  };
+  const auto usage = [&](const std::string& why) { return BadUsage(call, why); };
   for (size_t i = 0; i < call.args.size(); ++i) {
     const std::string_view a = call.args[i];
     const bool hasValue = i + 1 < call.args.size();
@@ -441,9 +439,7 @@ int RunMake(const QvlCall& call) {
   }
   if (files.empty()) return usage("no bitmap named");
   if (call.host.converterPath.empty() || !fs::exists(call.host.converterPath)) {
-    std::fprintf(call.err, "qvl make: the converter is missing (looked for %s)\n",
-                 Printable(call.host.converterPath).c_str());
-    return kQvlFileFailed;
+    return FileFailed(call, "", "the converter is missing (looked for " + call.host.converterPath + ")");
   }
 
   // Before any thread starts, so that all of them leave a signal to the cleanup.
@@ -497,5 +493,10 @@ int RunMake(const QvlCall& call) {
   size_t made = 0;
   for (const MakeOutcome& o : outcomes) made += o.made;
   std::fprintf(call.out, "qvl make: %zu of %zu made, %zu refused\n", made, work.size(), work.size() - made);
-  return made == work.size() ? kQvlOk : kQvlFileFailed;
+  return made == work.size() ? kExitOk : kExitFileFailed;
 }
+
+}  // namespace
+
+extern const Command kMakeCommand = {"make", "bitmaps into image files, exactly as the converter makes them", kUsage,
+                                     RunMake};

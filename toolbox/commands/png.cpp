@@ -10,26 +10,24 @@
 #include "toolbox/cli/output_file.h"
 #include "toolbox/commands/commands.h"
 
-const char kPngUsage[] =
+namespace {
+
+constexpr char kUsage[] =
     "usage: qvl png FILE.QVL OUT.PNG [--force]\n"
     "Writes the picture of an image file as an 8-bit indexed PNG in the 16 colours of the\n"
     "screen's default palette; each pixel's value is its colour number 0 to 15. An existing\n"
     "OUT.PNG is replaced only when the new one is complete; an OUT not named .PNG is refused\n"
     "unless --force.\n";
 
-int RunPng(const QvlCall& call) {
+int RunPng(const CommandCall& call) {
   bool force = false;
   const std::vector<std::string_view> args = WithoutForce(call.args, force);
-  if (args.size() != 2 || args[0].starts_with("-") || args[1].starts_with("-")) {
-    std::fprintf(call.err, "qvl png: give one image file and one PNG file\n\n%s", kPngUsage);
-    return kQvlBadUsage;
-  }
+  for (const std::string_view a : args)
+    if (a.starts_with('-')) return BadUsage(call, "unknown option '" + std::string(a) + "'");
+  if (args.size() != 2) return BadUsage(call, "give one image file to read and one PNG file to write");
   const std::string in(args[0]), out(args[1]);
   const OutputRules rules{".PNG", "a PNG picture", force};
-  const auto fail = [&](const std::string& file, const std::string& why) {
-    std::fprintf(call.err, "qvl png: %s: %s\n", Printable(file).c_str(), Printable(why).c_str());
-    return kQvlFileFailed;
-  };
+  const auto fail = [&](const std::string& file, const std::string& why) { return FileFailed(call, file, why); };
   if (const std::string refusal = OutputRefusal(out, rules); !refusal.empty()) return fail(out, refusal);
   std::string error;
   const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(in, error);
@@ -45,5 +43,9 @@ int RunPng(const QvlCall& call) {
                                   error))
     return fail(out, "cannot write it: " + error);
   if (!SaveOutput(out, png, rules, error)) return fail(out, error);
-  return kQvlOk;
+  return kExitOk;
 }
+
+}  // namespace
+
+extern const Command kPngCommand = {"png", "an image file's picture as an indexed PNG", kUsage, RunPng};

@@ -1,17 +1,17 @@
-#include "toolbox/commands/prep.h"
-
+// qvl prep: any picture to the 4-bit bitmap the converter takes.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "formats/bmp4.h"
 #include "toolbox/cli/output_file.h"
+#include "toolbox/commands/commands.h"
+#include "toolbox/commands/picture_commands.h"
 #include "toolbox/prep.h"
-#include "toolbox/cli/files.h"
 
 namespace {
 
-const std::string kUsageText = std::string(
+const std::string kUsage = std::string(
     "usage: qvl prep IN OUT.BMP [options]\n\n"
     "Turns a " + PictureFormatList() + " picture into the 16-colour\n"
     "bitmap the converter takes. A picture that fits the converter (at most 639 columns, 259 rows\n"
@@ -22,38 +22,14 @@ const std::string kUsageText = std::string(
     "Options:\n"
     "  --force              write OUT whatever its name\n") + std::string(kPrepOptionsHelp);
 
-int BadUsage(const QvlCall& call, const std::string& message) {
-  std::fprintf(call.err, "qvl prep: %s\n", Printable(message).c_str());
-  std::fputs("usage: qvl prep IN OUT.BMP [options]  (qvl prep --help lists them)\n", call.err);
-  return kQvlBadUsage;
-}
-
-int FileFailed(const QvlCall& call, const std::string& file, const std::string& reason) {
-  std::fprintf(call.err, "qvl prep: %s: %s\n", Printable(file).c_str(), Printable(reason).c_str());
-  return kQvlFileFailed;
-}
-
-}  // namespace
-
-const std::string_view kPrepSummary = "any picture to the 16-colour bitmap the converter takes";
-const std::string_view kPrepUsage = kUsageText;
-
-int RunPrepCommand(const QvlCall& call) {
-  PrepOptions options;
+int RunPrep(const CommandCall& call) {
+  CommonOptions common;
   std::vector<std::string> files;
   bool force = false;
   const std::vector<std::string_view> args = WithoutForce(call.args, force);
-  for (size_t i = 0; i < args.size();) {
-    std::string error;
-    switch (ParsePrepOption(args, i, options, error)) {
-      case OptionParse::Taken: continue;
-      case OptionParse::Bad: return BadUsage(call, error);
-      case OptionParse::NotMine: break;
-    }
-    const std::string_view arg = args[i++];
-    if (arg.size() > 1 && arg[0] == '-') return BadUsage(call, "unknown option " + std::string(arg));
-    files.emplace_back(arg);
-  }
+  std::string error;
+  if (!ReadArguments(args, false, common, files, error, NoOwnOptions)) return BadUsage(call, error);
+  const PrepOptions& options = common.prep;
   if (files.size() != 2) return BadUsage(call, "give one picture to read and one bitmap to write");
   if (options.size == SizeRule::Exact && !FitsConverter(options.width, options.height))
     return BadUsage(call, "--size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
@@ -72,5 +48,10 @@ int RunPrepCommand(const QvlCall& call) {
   if (!PrepPicture(in, options, image, reason)) return FileFailed(call, in, reason);
   const std::vector<uint8_t> bitmap = EncodeBmp4(image.width, image.height, image.colours);
   if (!SaveOutput(out, bitmap, rules, reason)) return FileFailed(call, out, reason);
-  return kQvlOk;
+  return kExitOk;
 }
+
+}  // namespace
+
+extern const Command kPrepCommand = {"prep", "any picture to the 16-colour bitmap the converter takes", kUsage,
+                                     RunPrep};

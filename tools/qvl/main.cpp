@@ -9,7 +9,7 @@
 
 #include "host/processes/child_process.h"
 #include "host/png/png_writer.h"
-#include "toolbox/commands/command.h"
+#include "toolbox/commands/dispatcher.h"
 
 namespace {
 

@@ -1,0 +1,46 @@
+// The picture a sprite, a sheet or a screen is made from: a 16-colour bitmap as the converter
+// shows it, or any picture prepared as qvl prep prepares it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/get_put_array.h"
+#include "toolbox/prep.h"
+
+// The largest size inside boxWidth x boxHeight that shows a width x height picture (square
+// pixels) with its own aspect on the screen (9 or 12).
+PictureSize FitInBox(int width, int height, int boxWidth, int boxHeight, int screen);
+
+// A picture's display colours and its transparent pixels (one byte a pixel, non-zero:
+// transparent).
+struct SourcePicture {
+  IndexedImage image;
+  std::vector<uint8_t> transparent;
+};
+
+// Converter: a prepared picture gets the size the converter takes (TargetSize); OwnSize: it
+// keeps its own unless the options give a size or a box.
+enum class Sizing { Converter, OwnSize };
+
+// What a command keeps of a picture of its final size: the top-left keepWidth x keepHeight of
+// plan (all of it when left 0), or a refusal, decided before any pixel is decoded.
+using KeepPart = std::function<bool(PicturePlan& plan, std::string& reason)>;
+
+// A file that is a 16-colour bitmap as the converter takes it: true with its display colours;
+// false when it is some other picture; nothing, with the reason, when it cannot be read. The
+// header says how large the file is before it is read.
+std::optional<bool> ReadIfConverterBitmap(const std::string& file, IndexedImage& image, std::string& reason);
+
+// A 16-colour bitmap as the converter shows it, with colour `transparentColour` (0 when -1)
+// transparent; any other picture prepared, transparent where its alpha is below one half or,
+// with a colour given, where it was prepared to that colour. False, with the reason, when the
+// file cannot be read, no size fits or `keep` refuses.
+bool ReadSource(const std::string& file, const PrepOptions& options, int transparentColour, Sizing sizing,
+                const KeepPart& keep, SourcePicture& source, std::string& reason);
+
+// A picture in display colours as an image of colour numbers.
+IndexedImage FromDisplayImage(const DisplayImage& d);
