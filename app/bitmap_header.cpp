@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/converter_state.h"
+#include "formats/converter_bitmap.h"
 #include "services/runtime/console.h"
 #include "services/runtime/file_statements.h"
 #include "services/runtime/screen.h"
@@ -50,8 +51,7 @@ void ComputeLayout() {
   s.SourceHeight = ReadField(kHeightField);
   s.SourceWidth = ReadField(kWidthField);
 
-  const int16_t r = int16_t(s.SourceWidth % 8);  // takes the sign of the width
-  s.PaddedWidth = r <= 0 ? s.SourceWidth : int16_t(s.SourceWidth - r + 8);
+  s.PaddedWidth = ConverterPaddedWidth(s.SourceWidth);
   // Halves round to the even neighbour, as an integer assignment does; only odd negative
   // widths meet a half.
   s.RowBytes = int16_t(std::nearbyint(s.PaddedWidth / 2.0));
@@ -96,7 +96,6 @@ void ComputeLayout() {
 
 void ComputeArraySize() {
   ConverterState& s = gState;
-  const double bytes = std::floor(s.PaddedWidth / 8.0) * s.SourceHeight * 4 + 4;
-  s.ArrayBytes = int32_t(std::nearbyint(bytes));
+  s.ArrayBytes = ConverterArrayBytes(s.SourceWidth, s.SourceHeight);
   s.ArrayLength = s.ArrayBytes <= 32767 ? s.ArrayBytes : 65536 - s.ArrayBytes;
 }

@@ -91,10 +91,6 @@ void SetAsidePreviewStorage();
 void GiveBackPreviewStorage();
 bool PreviewStorageHeld();
 
-// Bitmap colour index -> display colour number: bits 0 and 2 exchanged (the bitmap's own colour
-// table is never read).
-extern const int16_t ColourRemap[16];
-
 // The widest bitmap whose rows fit in one block (rows of at most kBlockBytes bytes).
 constexpr int kWidestSource = 2 * kBlockBytes;
 

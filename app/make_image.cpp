@@ -1,12 +1,10 @@
 // Making the image file: the preview rectangle captured from display memory into an image
 // array and saved as OutputName, then shown back from disk.
 #include "app/converter_state.h"
+#include "formats/converter_bitmap.h"
 #include "services/runtime/image_array.h"
 
 namespace {
-
-constexpr int16_t kWidestViewable = 639;       // the view puts the image at x 0 at the most
-constexpr int32_t kLargestFileArray = 0xFFFF;  // Length is a 16-bit field
 
 // Elements of CaptureArray: indices 0 to ArrayLength while that holds the array, otherwise
 // 0 to ArrayBytes div 2 (at least ArrayBytes bytes).
@@ -20,11 +18,7 @@ size_t CaptureElements() {
 }  // namespace
 
 const char* MakeRefusal() {
-  // A width or height of 0 or less (a top-down bitmap among them) draws no preview.
-  if (gState.SourceWidth < 1 || gState.SourceHeight < 1) return " NO IMAGE DRAWN TO MAKE";
-  if (gState.SourceWidth > kWidestViewable) return " IMAGE IS TOO WIDE TO VIEW";
-  if (gState.ArrayBytes > kLargestFileArray) return " IMAGE IS TOO LARGE FOR ONE FILE";
-  return nullptr;
+  return ConverterMakeRefusal(gState.SourceWidth, gState.SourceHeight, gState.ArrayBytes);
 }
 
 void MakeImageFile() {

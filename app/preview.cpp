@@ -8,10 +8,9 @@
 #include "app/converter_state.h"
 #include "draw/pixel.h"
 #include "draw/text.h"
+#include "formats/palette.h"
 #include "services/runtime/file_statements.h"
 #include "services/runtime/program_end.h"
-
-const int16_t ColourRemap[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 PreviewReads gPreviewReads;
 
@@ -45,9 +44,9 @@ void DrawRow(const Block& block, int32_t byteIndex, int left, int right, int y) 
   const uint16_t lineBytes = CurrentMode().bytesPerLine;
   for (int px = left; px <= right; px += 2, ++byteIndex) {
     const uint8_t b = ByteAt(block, byteIndex);
-    PlotPixel(int16_t(px), int16_t(y), ColourRemap[b >> 4], lineBytes);
+    PlotPixel(int16_t(px), int16_t(y), DisplayColourOfBitmapIndex(uint8_t(b >> 4)), lineBytes);
     if (px + 1 > right) return;
-    PlotPixel(int16_t(px + 1), int16_t(y), ColourRemap[b & 0x0F], lineBytes);
+    PlotPixel(int16_t(px + 1), int16_t(y), DisplayColourOfBitmapIndex(uint8_t(b & 0x0F)), lineBytes);
   }
 }
 

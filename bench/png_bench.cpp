@@ -43,7 +43,7 @@ namespace {
 struct Screen {
   int width = 0, height = 0;
   std::vector<uint8_t> pixels;
-  PngColour palette[16];
+  Rgb palette[16];
 };
 
 // Keeps the screen at every moment a screenshot would be taken.

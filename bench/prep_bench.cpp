@@ -46,7 +46,7 @@ void Dither320x200(benchmark::State& state) {
   const LinearPicture picture = Field(320, 200);
   PrepOptions o;
   o.dither = Dither(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(ChooseColours(picture, o).colours.data());
+  for (auto _ : state) benchmark::DoNotOptimize(ChooseColours(picture, o).pixels.data());
   state.SetItemsProcessed(state.iterations() * 320 * 200);
 }
 BENCHMARK(Dither320x200)

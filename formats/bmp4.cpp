@@ -35,7 +35,7 @@ std::vector<uint8_t> EncodeBmp4(int width, int height, std::span<const uint8_t> 
   Put32(b, 46, 16);  // colours used
   Put32(b, 50, 16);  // colours important
   for (int i = 0; i < 16; ++i) {
-    const PaletteColour c = kDefaultPalette[DisplayColourOfBitmapIndex(uint8_t(i))];
+    const Rgb c = kDefaultPalette[DisplayColourOfBitmapIndex(uint8_t(i))];
     uint8_t* entry = &b[54 + 4 * size_t(i)];
     entry[0] = c.b;
     entry[1] = c.g;

@@ -23,13 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (o.transparent >= 0 && (o.colours & ~(1u << o.transparent)) == 0) o.transparent = -1;
   const std::span<const uint8_t> file(data + 4, size - 4);
 
-  DisplayImage image;
+  IndexedImage image;
   std::string reason;
   if (PrepPicture(file, o, image, reason)) {
-    FUZZ_CHECK(FitsConverter(image.width, image.height));
-    FUZZ_CHECK(image.colours.size() == size_t(image.width) * size_t(image.height));
-    if (o.size == SizeRule::Exact) FUZZ_CHECK(image.width == o.width && image.height == o.height);
-    for (uint8_t c : image.colours) FUZZ_CHECK(c == o.transparent || (c < 16 && (o.colours >> c & 1)));
+    FUZZ_CHECK(FitsConverter(int(image.width), int(image.height)));
+    FUZZ_CHECK(image.pixels.size() == size_t(image.width) * size_t(image.height));
+    if (o.size == SizeRule::Exact) FUZZ_CHECK(int(image.width) == o.width && int(image.height) == o.height);
+    for (uint8_t c : image.pixels) FUZZ_CHECK(c == o.transparent || (c < 16 && (o.colours >> c & 1)));
   } else {
     FUZZ_CHECK(!reason.empty() && reason.find('\n') == std::string::npos);
   }

@@ -4,6 +4,7 @@
 #include "tests/app_fixture.h"
 
 #include "draw/text.h"
+#include "formats/palette.h"
 #include "services/pc/adapter.h"
 
 namespace ts = test_support;
@@ -75,8 +76,8 @@ std::vector<uint8_t> Data(int width, int height, int rows = -1) {
   return data;
 }
 
-TEST_F(PreviewTest, ColourRemapExchangesBitsZeroAndTwo) {
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(ColourRemap[i], ts::DisplayColourOf(uint8_t(i))) << i;
+TEST_F(PreviewTest, BitmapIndexShowsWithBitsZeroAndTwoExchanged) {
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(DisplayColourOfBitmapIndex(uint8_t(i)), ts::DisplayColourOf(uint8_t(i))) << i;
   // A byte 14h: display colour 4 on the left, 1 on the right.
   Preview(ts::Build4BitBmp(2, 1, {0x14, 0, 0, 0}));
   EXPECT_EQ(PixelColour(216, 140), 4);
@@ -102,7 +103,7 @@ TEST_F(PreviewTest, RectangleHoldsTheBitmapOnBothDisplays) {
 TEST_F(PreviewTest, OddWidthDrawsTheHighNibbleOfTheLastByteOnly) {
   // Width 7: bytes 0..3 are used, the low nibble of byte 3 and the padding never show.
   Preview(ts::Build4BitBmp(7, 1, {0x12, 0x34, 0x56, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF}));
-  EXPECT_EQ(PixelColour(216 + 6, 140), ColourRemap[7]);
+  EXPECT_EQ(PixelColour(216 + 6, 140), DisplayColourOfBitmapIndex(7));
   EXPECT_EQ(PixelColour(216 + 7, 140), kGrey);
   ExpectPreviewOfFile();
 }
@@ -156,7 +157,7 @@ TEST_F(PreviewTest, MissingDataIsBlackAtTheTop) {
   Preview(ts::Build4BitBmp(24, 20, data));
   ExpectPreviewOfFile();
   EXPECT_EQ(PixelColour(216, 140), 0);                  // the top row: no data
-  EXPECT_EQ(PixelColour(217, 140 + 19), ColourRemap[5]);  // the bottom row: the first file row
+  EXPECT_EQ(PixelColour(217, 140 + 19), DisplayColourOfBitmapIndex(5));  // the bottom row: the first file row
 }
 
 TEST_F(PreviewTest, OnlyTheCaptionWithoutRowsOrColumns) {

@@ -63,9 +63,9 @@ ts::DecodedBitmap ReadPrepped(const fs::path& file) {
   EXPECT_GT(d.height, 0) << "bottom-up";
   EXPECT_EQ(bytes.size(), 118 + size_t(d.rowBytes) * size_t(std::max(d.height, 0)));
   for (int i = 0; i < 16 && bytes.size() >= 118; ++i) {
-    const PaletteColour want = kDefaultPalette[ts::DisplayColourOf(uint8_t(i))];
+    const Rgb want = kDefaultPalette[ts::DisplayColourOf(uint8_t(i))];
     const uint8_t* e = &bytes[54 + 4 * size_t(i)];
-    EXPECT_EQ((PaletteColour{e[2], e[1], e[0]}), want) << "colour entry " << i;
+    EXPECT_EQ((Rgb{e[2], e[1], e[0]}), want) << "colour entry " << i;
   }
   return d;
 }
@@ -125,7 +125,7 @@ void WriteRgbaPam(const fs::path& file, int w, int h, const std::vector<uint8_t>
                              "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
   std::vector<uint8_t> bytes(header.begin(), header.end());
   for (size_t i = 0; i < colours.size(); ++i) {
-    const PaletteColour c = kDefaultPalette[colours[i]];
+    const Rgb c = kDefaultPalette[colours[i]];
     bytes.insert(bytes.end(), {c.r, c.g, c.b, uint8_t(clear[i] ? (i % 2 ? 127 : 0) : (i % 3 ? 255 : 128))});
   }
   ts::WriteBytes(file, bytes);
@@ -480,8 +480,8 @@ TEST(PrepFiles, HostileAndDamagedFilesAreRefusedInOneLineThatNamesTheFormat) {
 // picture of more than 1 MiB as qvl prep does.
 TEST(PrepFiles, LargePicturesAreReadByEveryCommand) {
   ts::ScratchDir dir("e2e-prep-large");
-  std::vector<PngColour> palette;
-  for (const PaletteColour& c : kDefaultPalette) palette.push_back({c.r, c.g, c.b});
+  std::vector<Rgb> palette;
+  for (const Rgb& c : kDefaultPalette) palette.push_back({c.r, c.g, c.b});
   const auto write = [&](const std::string& name, int w, int h) {
     const std::vector<uint8_t> pixels = Pattern(w, h, 5);
     std::string error;

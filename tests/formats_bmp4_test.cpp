@@ -12,9 +12,9 @@ namespace {
 
 // The default EGA/VGA palette from its rule: bit 0 blue, bit 1 green, bit 2 red, each AAh,
 // bit 3 adds 55h to all three; colour 6 has green 55h (brown), not AAh.
-PaletteColour DefaultPaletteColour(int n) {
+Rgb DefaultPaletteColour(int n) {
   const uint8_t i = n & 8 ? 0x55 : 0;
-  PaletteColour c{uint8_t((n & 4 ? 0xAA : 0) + i), uint8_t((n & 2 ? 0xAA : 0) + i), uint8_t((n & 1 ? 0xAA : 0) + i)};
+  Rgb c{uint8_t((n & 4 ? 0xAA : 0) + i), uint8_t((n & 2 ? 0xAA : 0) + i), uint8_t((n & 1 ? 0xAA : 0) + i)};
   if (n == 6) c.g = 0x55;
   return c;
 }
@@ -46,9 +46,9 @@ TEST_P(Bmp4Sizes, LayoutColourTableAndPixels) {
   EXPECT_EQ(ts::GetLe32(file, 30), 0u);
   EXPECT_EQ(ts::GetLe32(file, 34), rowBytes * size_t(h));
   for (int i = 0; i < 16; ++i) {
-    const PaletteColour want = DefaultPaletteColour(ts::DisplayColourOf(uint8_t(i)));
+    const Rgb want = DefaultPaletteColour(ts::DisplayColourOf(uint8_t(i)));
     const uint8_t* entry = &file[54 + 4 * size_t(i)];
-    EXPECT_EQ((PaletteColour{entry[2], entry[1], entry[0]}), want) << "entry " << i;
+    EXPECT_EQ((Rgb{entry[2], entry[1], entry[0]}), want) << "entry " << i;
   }
   ts::DecodedBitmap d;
   ASSERT_TRUE(ts::Decode4BitBmp(file, d));

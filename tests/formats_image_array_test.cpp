@@ -150,13 +150,13 @@ TEST(ImageFile, RefusalsNameTheirReason) {
 }
 
 TEST(Palette, DefaultColoursAndTheBitmapIndexOrder) {
-  EXPECT_EQ(kDefaultPalette[0], (PaletteColour{0, 0, 0}));
-  EXPECT_EQ(kDefaultPalette[1], (PaletteColour{0, 0, 0xAA}));
-  EXPECT_EQ(kDefaultPalette[4], (PaletteColour{0xAA, 0, 0}));
-  EXPECT_EQ(kDefaultPalette[6], (PaletteColour{0xAA, 0x55, 0}));
-  EXPECT_EQ(kDefaultPalette[8], (PaletteColour{0x55, 0x55, 0x55}));
-  EXPECT_EQ(kDefaultPalette[14], (PaletteColour{0xFF, 0xFF, 0x55}));
-  EXPECT_EQ(kDefaultPalette[15], (PaletteColour{0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(kDefaultPalette[0], (Rgb{0, 0, 0}));
+  EXPECT_EQ(kDefaultPalette[1], (Rgb{0, 0, 0xAA}));
+  EXPECT_EQ(kDefaultPalette[4], (Rgb{0xAA, 0, 0}));
+  EXPECT_EQ(kDefaultPalette[6], (Rgb{0xAA, 0x55, 0}));
+  EXPECT_EQ(kDefaultPalette[8], (Rgb{0x55, 0x55, 0x55}));
+  EXPECT_EQ(kDefaultPalette[14], (Rgb{0xFF, 0xFF, 0x55}));
+  EXPECT_EQ(kDefaultPalette[15], (Rgb{0xFF, 0xFF, 0xFF}));
   const uint8_t order[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
   for (uint8_t i = 0; i < 16; ++i) {
     EXPECT_EQ(DisplayColourOfBitmapIndex(i), order[i]) << int(i);

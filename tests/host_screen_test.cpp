@@ -86,7 +86,7 @@ TEST(PngWriter, WritesIndexedPixelsAndPalette) {
     const int w = c.width, h = 5;
     std::vector<uint8_t> pixels(size_t(w * h));
     for (int i = 0; i < w * h; ++i) pixels[size_t(i)] = uint8_t((i * 7) % c.paletteSize);
-    std::vector<PngColour> palette(size_t(c.paletteSize));
+    std::vector<Rgb> palette(size_t(c.paletteSize));
     for (int n = 0; n < c.paletteSize; ++n)
       palette[size_t(n)] = {uint8_t(n * 16), uint8_t(255 - n), uint8_t(n * 3 + 1)};
     std::string error;
@@ -111,11 +111,11 @@ TEST(PngWriter, WritesIndexedPixelsAndPalette) {
 TEST(PngWriter, RefusesWhatItCannotWrite) {
   ScratchFolder folder;
   uint8_t pixels[4] = {0, 1, 2, 3};
-  PngColour palette[3] = {}, palette4[4] = {};
+  Rgb palette[3] = {}, palette4[4] = {};
   std::string error;
   EXPECT_FALSE(WriteIndexedPng(folder.path / "a.png", 2, 2, pixels, palette, 3, error));  // index 3
   // An index of 16 for 16 colours, among eight others or in the last few pixels.
-  PngColour palette16[16] = {};
+  Rgb palette16[16] = {};
   for (const size_t at : {size_t(3), size_t(17)}) {
     std::vector<uint8_t> row(19, 15);
     row[at] = 16;

@@ -139,7 +139,7 @@ TEST_F(FileCommands, PngHoldsTheColourNumbersInTheDefaultPalette) {
   ASSERT_NE(plte, std::string::npos);
   EXPECT_EQ(ts::GetLe32(file, plte - 4), 0x30000000u);  // 48 bytes, big-endian
   for (size_t i = 0; i < 16; ++i) {
-    const PaletteColour c{file[plte + 4 + 3 * i], file[plte + 5 + 3 * i], file[plte + 6 + 3 * i]};
+    const Rgb c{file[plte + 4 + 3 * i], file[plte + 5 + 3 * i], file[plte + 6 + 3 * i]};
     EXPECT_EQ(c, kDefaultPalette[i]) << i;
   }
   EXPECT_EQ(ts::FilesIn(dir_.path).size(), 2u);  // no temporary file left

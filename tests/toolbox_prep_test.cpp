@@ -161,7 +161,7 @@ LinearPicture ColourPattern(int w, int h, std::vector<uint8_t>& colours) {
     for (int x = 0; x < w; ++x) {
       const uint8_t n = uint8_t((x * 5 + y * 3 + x * y) % 16);
       colours.push_back(n);
-      const PaletteColour c = kDefaultPalette[n];
+      const Rgb c = kDefaultPalette[n];
       for (uint16_t v : {Linear(c.r), Linear(c.g), Linear(c.b), uint16_t(65535)}) p.rgba.push_back(v);
     }
   return p;
@@ -205,7 +205,7 @@ PrepOptions With(const Method& m) {
 TEST(PrepColours, DisplayColoursStayThemselvesUnderEveryMethod) {
   std::vector<uint8_t> want;
   const LinearPicture p = ColourPattern(37, 23, want);
-  for (const Method& m : kMethods) EXPECT_EQ(ChooseColours(p, With(m)).colours, want) << m.name;
+  for (const Method& m : kMethods) EXPECT_EQ(ChooseColours(p, With(m)).pixels, want) << m.name;
 }
 
 // Dithering keeps the light of an area: the mean of the chosen colours in linear light is the
@@ -226,13 +226,13 @@ TEST(PrepColours, TheMeanLightOfAnAreaIsKept) {
       if (m.space == ErrorSpace::Oklab || m.dither == Dither::Atkinson || m.dither == Dither::None) continue;
       const bool four = m.dither == Dither::Ordered4;
       const double tolerance = a.grey ? (four ? 0.019 : 0.01) : (four ? 0.04 : 0.025);
-      const DisplayImage d = ChooseColours(Flat(128, 128, a.r, a.g, a.b), With(m));
+      const IndexedImage d = ChooseColours(Flat(128, 128, a.r, a.g, a.b), With(m));
       double sum[3] = {0, 0, 0};
-      for (uint8_t n : d.colours) {
-        const PaletteColour c = kDefaultPalette[n];
+      for (uint8_t n : d.pixels) {
+        const Rgb c = kDefaultPalette[n];
         sum[0] += SrgbToLinear(c.r / 255.0), sum[1] += SrgbToLinear(c.g / 255.0), sum[2] += SrgbToLinear(c.b / 255.0);
       }
-      const double count = double(d.colours.size());
+      const double count = double(d.pixels.size());
       const double want[3] = {a.r, a.g, a.b};
       for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(sum[c] / count, want[c], tolerance) << m.name << " " << a.r << "," << a.g << "," << a.b;
@@ -252,9 +252,9 @@ TEST(PrepColours, NoDitherTakesTheNearestByPerceivedDistance) {
                         Case{0x10, 0x10, 0xC0, 1}, Case{0xF0, 0xF0, 0x40, 14}, Case{0x40, 0x90, 0x40, 2}}) {
     PrepOptions o;
     o.dither = Dither::None;
-    const DisplayImage d = ChooseColours(Flat(1, 1, SrgbToLinear(c.r / 255.0), SrgbToLinear(c.g / 255.0),
+    const IndexedImage d = ChooseColours(Flat(1, 1, SrgbToLinear(c.r / 255.0), SrgbToLinear(c.g / 255.0),
                                               SrgbToLinear(c.b / 255.0)), o);
-    EXPECT_EQ(d.colours[0], c.want) << std::hex << int(c.r) << " " << int(c.g) << " " << int(c.b);
+    EXPECT_EQ(d.pixels[0], c.want) << std::hex << int(c.r) << " " << int(c.g) << " " << int(c.b);
   }
 }
 
@@ -265,7 +265,7 @@ TEST(PrepColours, OnlyTheColoursListedAreUsed) {
       PrepOptions o = With(m);
       o.colours = set;
       uint16_t used = 0;
-      for (uint8_t n : ChooseColours(p, o).colours) used = uint16_t(used | 1u << n);
+      for (uint8_t n : ChooseColours(p, o).pixels) used = uint16_t(used | 1u << n);
       EXPECT_EQ(used & ~set, 0) << m.name << " set " << std::hex << set << " used " << used;
       if (set == 0xFFFE && m.dither != Dither::None) {
         EXPECT_EQ(used, 0xFFFE) << m.name << ": a gradient of every colour uses them all";
@@ -284,10 +284,10 @@ TEST(PrepColours, TheTransparentColourIsExactlyThePixelsBelowHalfAlpha) {
       PrepOptions o = With(m);
       o.transparent = c.transparent;
       o.colours = c.colours;
-      const DisplayImage d = ChooseColours(p, o);
+      const IndexedImage d = ChooseColours(p, o);
       int wrong = 0;
-      for (int y = 0; y < d.height; ++y)
-        for (int x = 0; x < d.width; ++x) {
+      for (int y = 0; y < int(d.height); ++y)
+        for (int x = 0; x < int(d.width); ++x) {
           const bool clear = p.At(x, y)[3] < 32768;  // columns 0..127
           wrong += (d.At(x, y) == c.transparent) != clear;
         }
@@ -297,13 +297,13 @@ TEST(PrepColours, TheTransparentColourIsExactlyThePixelsBelowHalfAlpha) {
 
 TEST(PrepColours, WithoutATransparentColourAlphaShowsOverBlack) {
   for (const Method& m : kMethods) {
-    const DisplayImage clear = ChooseColours(Flat(16, 16, 1, 1, 1, 0), With(m));
-    EXPECT_EQ(clear.colours, std::vector<uint8_t>(256, 0)) << m.name;
+    const IndexedImage clear = ChooseColours(Flat(16, 16, 1, 1, 1, 0), With(m));
+    EXPECT_EQ(clear.pixels, std::vector<uint8_t>(256, 0)) << m.name;
   }
   PrepOptions o;
   o.dither = Dither::None;
   // White at a third of full cover is a dark grey, not white.
-  EXPECT_EQ(ChooseColours(Flat(1, 1, 1, 1, 1, 0.1), o).colours[0], 8);
+  EXPECT_EQ(ChooseColours(Flat(1, 1, 1, 1, 1, 0.1), o).pixels[0], 8);
 }
 
 // ---- Resampling ----

@@ -77,7 +77,7 @@ Palette PaletteOf(uint16_t colours) {
     if (!(colours >> n & 1)) continue;
     const size_t i = size_t(p.count++);
     p.number[i] = uint8_t(n);
-    const PaletteColour c = kDefaultPalette[size_t(n)];
+    const Rgb c = kDefaultPalette[size_t(n)];
     p.linear[i] = {float(SrgbToLinear(c.r / 255.0)), float(SrgbToLinear(c.g / 255.0)),
                    float(SrgbToLinear(c.b / 255.0))};
     p.lab[i] = OklabOf(p.linear[i].data());
@@ -235,7 +235,7 @@ LinearPicture Resample(const LinearPicture& picture, int width, int height) {
   return out;
 }
 
-DisplayImage ChooseColours(const LinearPicture& picture, const PrepOptions& o) {
+IndexedImage ChooseColours(const LinearPicture& picture, const PrepOptions& o) {
   const bool transparency = o.transparent >= 0;
   uint16_t usable = o.colours;
   if (transparency) usable = uint16_t(usable & ~(1u << o.transparent));
@@ -252,12 +252,12 @@ DisplayImage ChooseColours(const LinearPicture& picture, const PrepOptions& o) {
       for (size_t p = 0; p < chosen.size(); ++p) chosen[p] = uint8_t(pal.Nearest(OklabOf(&s.rgb[p * 3])));
       break;
   }
-  DisplayImage image;
-  image.width = s.width;
-  image.height = s.height;
-  image.colours.resize(chosen.size());
+  IndexedImage image;
+  image.width = uint32_t(s.width);
+  image.height = uint32_t(s.height);
+  image.pixels.resize(chosen.size());
   for (size_t p = 0; p < chosen.size(); ++p)
-    image.colours[p] = s.clear[p] ? uint8_t(o.transparent) : pal.number[chosen[p]];
+    image.pixels[p] = s.clear[p] ? uint8_t(o.transparent) : pal.number[chosen[p]];
   return image;
 }
 
@@ -273,14 +273,14 @@ PlanPicture PrepPlan(const PrepOptions& o) {
   };
 }
 
-bool PrepPicture(const std::filesystem::path& file, const PrepOptions& o, DisplayImage& image, std::string& reason) {
+bool PrepPicture(const std::filesystem::path& file, const PrepOptions& o, IndexedImage& image, std::string& reason) {
   LinearPicture picture;
   if (!ReadPicture(file, PrepPlan(o), picture, reason)) return false;
   image = ChooseColours(picture, o);
   return true;
 }
 
-bool PrepPicture(std::span<const uint8_t> file, const PrepOptions& o, DisplayImage& image, std::string& reason) {
+bool PrepPicture(std::span<const uint8_t> file, const PrepOptions& o, IndexedImage& image, std::string& reason) {
   LinearPicture picture;
   if (!ReadPicture(file, PrepPlan(o), picture, reason)) return false;
   image = ChooseColours(picture, o);

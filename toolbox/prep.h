@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/get_put_array.h"
 #include "toolbox/picture.h"
 
 enum class SizeRule { Auto, Fit, Exact };
@@ -25,13 +26,6 @@ struct PrepOptions {
   ErrorSpace errorSpace = ErrorSpace::Linear;  // where Diffusion and Atkinson carry their error
   uint16_t colours = 0xFFFF;                   // bit n set: display colour n may be chosen
   int transparent = -1;  // display colour of the pixels whose alpha is below one half; -1: none
-};
-
-// A picture in display colour numbers (0..15), top row first.
-struct DisplayImage {
-  int width = 0, height = 0;
-  std::vector<uint8_t> colours;
-  uint8_t At(int x, int y) const { return colours[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
 // Whether the converter takes a bitmap of this size and saves it as one image file: at most
@@ -51,14 +45,14 @@ PictureSize TargetSize(int width, int height, const PrepOptions& options);
 // when the size is its own.
 LinearPicture Resample(const LinearPicture& picture, int width, int height);
 
-// The display colours of the picture, dithered as the options say.
-DisplayImage ChooseColours(const LinearPicture& picture, const PrepOptions& options);
+// The display colour numbers (0..15) of the picture, dithered as the options say.
+IndexedImage ChooseColours(const LinearPicture& picture, const PrepOptions& options);
 
 // What prep makes of a picture: its TargetSize, or a refusal when nothing fits.
 PlanPicture PrepPlan(const PrepOptions& options);
 
 // Decode (as far as the size wanted needs), resample to TargetSize, choose colours. False, with a
 // one-line reason, when the file cannot be read or the size is impossible.
-bool PrepPicture(const std::filesystem::path& file, const PrepOptions& options, DisplayImage& image,
+bool PrepPicture(const std::filesystem::path& file, const PrepOptions& options, IndexedImage& image,
                  std::string& reason);
-bool PrepPicture(std::span<const uint8_t> file, const PrepOptions& options, DisplayImage& image, std::string& reason);
+bool PrepPicture(std::span<const uint8_t> file, const PrepOptions& options, IndexedImage& image, std::string& reason);

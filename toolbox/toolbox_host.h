@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-struct ToolboxColour {
-  uint8_t r, g, b;
-};
+#include "formats/rgb.h"
 
 // How a program the toolbox ran ended.
 struct ToolboxRun {
@@ -28,7 +26,7 @@ struct ToolboxRun {
 struct ToolboxHost {
   // `pixels` (width x height colour indexes, row by row) as the bytes of an 8-bit indexed PNG
   // file with a palette of `paletteSize` entries. False, with the reason, when it cannot.
-  std::function<bool(int width, int height, const uint8_t* pixels, const ToolboxColour* palette, int paletteSize,
+  std::function<bool(int width, int height, const uint8_t* pixels, const Rgb* palette, int paletteSize,
                      std::vector<uint8_t>& png, std::string& error)>
       encodeIndexedPng;
   // Runs argv[0] with the arguments argv[1...], standard input empty, both outputs captured;

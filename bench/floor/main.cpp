@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   }
 
   if (!snapDir.empty()) {
-    static const PngColour kDefaultColours[16] = {
+    static const Rgb kDefaultColours[16] = {
         {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},   {170, 0, 0},     {170, 0, 170},
         {170, 85, 0},    {170, 170, 170}, {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
         {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255}};
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     std::string error;
     for (int shot = 1; shot <= 3; ++shot) {
       if (shot == 3) std::fill(screen.begin(), screen.end(), 0);
-      PngColour colours[16];
+      Rgb colours[16];
       std::copy(kDefaultColours, kDefaultColours + 16, colours);
       int shownHeight = 480;
       char file[16];

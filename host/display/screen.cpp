@@ -97,7 +97,7 @@ void TakeSnapshot(Snapshots& snapshots) {
   // shows is read from the planes, so nothing is cleared beforehand.
   static const std::unique_ptr<ShownScreen> screen = std::make_unique_for_overwrite<ShownScreen>();
   ReadShownScreen(*screen);
-  PngColour palette[kMaxModeColours];
+  Rgb palette[kMaxModeColours];
   for (int n = 0; n < screen->colours; ++n) palette[n] = {screen->rgb[n][0], screen->rgb[n][1], screen->rgb[n][2]};
   if (snapshots.taken == 0) {
     std::error_code ignored;  // a folder that cannot be made shows up as the write's error

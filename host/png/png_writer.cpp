@@ -111,7 +111,7 @@ bool CanWrite(int width, int height, const uint8_t* pixels, int paletteSize, std
   return true;
 }
 
-bool WriteTo(std::FILE* out, int width, int height, const uint8_t* pixels, const PngColour* palette,
+bool WriteTo(std::FILE* out, int width, int height, const uint8_t* pixels, const Rgb* palette,
              int paletteSize, std::string& error, const PngCompression& compression) {
   const int depth = compression.packSmallPalettes && paletteSize <= 16 ? 4 : 8;
   std::vector<png_color> colours(static_cast<size_t>(paletteSize));
@@ -135,7 +135,7 @@ bool WriteTo(std::FILE* out, int width, int height, const uint8_t* pixels, const
 }  // namespace
 
 bool WriteIndexedPng(const std::filesystem::path& file, int width, int height, const uint8_t* pixels,
-                     const PngColour* palette, int paletteSize, std::string& error,
+                     const Rgb* palette, int paletteSize, std::string& error,
                      const PngCompression& compression) {
   if (!CanWrite(width, height, pixels, paletteSize, error)) return false;
   std::FILE* out = std::fopen(file.c_str(), "wb");
@@ -155,7 +155,7 @@ bool WriteIndexedPng(const std::filesystem::path& file, int width, int height, c
   return true;
 }
 
-bool EncodeIndexedPng(int width, int height, const uint8_t* pixels, const PngColour* palette, int paletteSize,
+bool EncodeIndexedPng(int width, int height, const uint8_t* pixels, const Rgb* palette, int paletteSize,
                       std::vector<uint8_t>& bytes, std::string& error, const PngCompression& compression) {
   if (!CanWrite(width, height, pixels, paletteSize, error)) return false;
   char* buffer = nullptr;

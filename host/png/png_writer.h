@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-struct PngColour {
-  uint8_t r, g, b;
-};
+#include "formats/rgb.h"
 
 // How the picture data is compressed. The defaults are the fastest of those measured on the
 // program's own screenshots (bench/png_bench.cpp): a palette of up to 16 colours packed two
@@ -24,8 +22,8 @@ struct PngCompression {
 // `paletteSize` entries (1 to 256). False, with the reason, when the file cannot be written
 // or an index lies outside the palette (then no file is made).
 bool WriteIndexedPng(const std::filesystem::path& file, int width, int height, const uint8_t* pixels,
-                     const PngColour* palette, int paletteSize, std::string& error,
+                     const Rgb* palette, int paletteSize, std::string& error,
                      const PngCompression& compression = {});
 // The same PNG file's bytes, in memory.
-bool EncodeIndexedPng(int width, int height, const uint8_t* pixels, const PngColour* palette, int paletteSize,
+bool EncodeIndexedPng(int width, int height, const uint8_t* pixels, const Rgb* palette, int paletteSize,
                       std::vector<uint8_t>& bytes, std::string& error, const PngCompression& compression = {});

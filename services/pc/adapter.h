@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "formats/rgb.h"
+
 // I/O ports.
 constexpr uint16_t kSeqIndexPort = 0x3C4;      // Sequencer index
 constexpr uint16_t kSeqDataPort = 0x3C5;       // Sequencer data
@@ -498,5 +500,4 @@ inline void SetPlaneByte(int plane, uint16_t offset, uint8_t value) {
 
 // The colour the display shows for a colour number: through the palette register, then the
 // DAC (VGA) or the palette register's 6 rgbRGB bits (EGA). 8-bit red, green, blue.
-struct Rgb { uint8_t r, g, b; };
 Rgb ShownColour(uint8_t colourNumber);

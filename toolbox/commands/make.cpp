@@ -127,13 +127,8 @@ std::string PromptBoxRefusal(const std::vector<uint8_t>& bitmap) {
     return int16_t(lo | hi << 8);
   };
   const int16_t width = field(18), height = field(22);
-  const int r = width % 8;
-  const int padded = r <= 0 ? width : width - r + 8;
-  const long bytes = long(padded / 8) * height * 4 + 4;
-  if (width < 1 || height < 1) return "NO IMAGE DRAWN TO MAKE";
-  if (width > kConverterWidestViewable) return "IMAGE IS TOO WIDE TO VIEW";
-  if (bytes > kConverterLargestArray) return "IMAGE IS TOO LARGE FOR ONE FILE";
-  return {};
+  const char* refusal = ConverterMakeRefusal(width, height, ConverterArrayBytes(width, height));
+  return refusal ? std::string(refusal + 1) : std::string();  // without the blank before the words
 }
 
 class Descriptor {

@@ -36,11 +36,9 @@ int RunPng(const CommandCall& call) {
   if (!ReadImageFile(*bytes, image, error)) return fail(in, "not an image file: " + error);
   IndexedImage picture;
   if (!DecodeGetPutArray(image.array(), picture, error)) return fail(in, error);
-  ToolboxColour palette[16];
-  for (int i = 0; i < 16; ++i) palette[i] = {kDefaultPalette[i].r, kDefaultPalette[i].g, kDefaultPalette[i].b};
   std::vector<uint8_t> png;
-  if (!call.host.encodeIndexedPng(int(picture.width), int(picture.height), picture.pixels.data(), palette, 16, png,
-                                  error))
+  if (!call.host.encodeIndexedPng(int(picture.width), int(picture.height), picture.pixels.data(),
+                                  kDefaultPalette.data(), int(kDefaultPalette.size()), png, error))
     return fail(out, "cannot write it: " + error);
   if (!SaveOutput(out, png, rules, error)) return fail(out, error);
   return kExitOk;

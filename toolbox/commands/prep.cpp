@@ -44,9 +44,9 @@ int RunPrep(const CommandCall& call) {
   const OutputRules rules{".BMP", "a bitmap", force};
   if (std::string refusal = OutputRefusal(out, rules); !refusal.empty()) return FileFailed(call, out, refusal);
   std::string reason;
-  DisplayImage image;
+  IndexedImage image;
   if (!PrepPicture(in, options, image, reason)) return FileFailed(call, in, reason);
-  const std::vector<uint8_t> bitmap = EncodeBmp4(image.width, image.height, image.colours);
+  const std::vector<uint8_t> bitmap = EncodeBmp4(int(image.width), int(image.height), image.pixels);
   if (!SaveOutput(out, bitmap, rules, reason)) return FileFailed(call, out, reason);
   return kExitOk;
 }

@@ -89,7 +89,7 @@ int RunScreen(const CommandCall& call) {
     LinearPicture decoded;
     if (!ReadPicture(in, plan, decoded, reason))
       return tooLarge ? BadUsage(call, reason) : FileFailed(call, in, reason);
-    const IndexedImage prepared = FromDisplayImage(ChooseColours(decoded, options.prep));
+    const IndexedImage prepared = ChooseColours(decoded, options.prep);
     const uint32_t left = (width - prepared.width) / 2, top = (height - prepared.height) / 2;
     for (uint32_t y = 0; y < prepared.height; ++y)
       std::copy_n(prepared.pixels.begin() + ptrdiff_t(size_t(y) * prepared.width), prepared.width,

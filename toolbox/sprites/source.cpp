@@ -15,10 +15,6 @@ constexpr uint64_t kConverterHeaderBytes = 118;
 
 }  // namespace
 
-IndexedImage FromDisplayImage(const DisplayImage& d) {
-  return {uint32_t(d.width), uint32_t(d.height), d.colours};
-}
-
 PictureSize FitInBox(int width, int height, int boxWidth, int boxHeight, int screen) {
   const double aspect = BasicScreenNumbered(screen).PixelAspect();
   int w = boxWidth;
@@ -95,7 +91,7 @@ bool ReadSource(const std::string& file, const PrepOptions& options, int transpa
   }
   PrepOptions colourOptions = options;
   colourOptions.transparent = -1;
-  source.image = FromDisplayImage(ChooseColours(sized, colourOptions));
+  source.image = ChooseColours(sized, colourOptions);
   if (transparentColour >= 0)
     for (size_t i = 0; i < pixels; ++i) source.transparent[i] |= source.image.pixels[i] == transparentColour;
   return true;

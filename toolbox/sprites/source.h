@@ -41,6 +41,3 @@ std::optional<bool> ReadIfConverterBitmap(const std::string& file, IndexedImage&
 // file cannot be read, no size fits or `keep` refuses.
 bool ReadSource(const std::string& file, const PrepOptions& options, int transparentColour, Sizing sizing,
                 const KeepPart& keep, SourcePicture& source, std::string& reason);
-
-// A picture in display colours as an image of colour numbers.
-IndexedImage FromDisplayImage(const DisplayImage& d);

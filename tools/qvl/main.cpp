@@ -25,11 +25,9 @@ std::string ConverterBesideThisProgram() {
 
 int main(int argc, char** argv) {
   ToolboxHost host;
-  host.encodeIndexedPng = [](int width, int height, const uint8_t* pixels, const ToolboxColour* palette,
+  host.encodeIndexedPng = [](int width, int height, const uint8_t* pixels, const Rgb* palette,
                              int paletteSize, std::vector<uint8_t>& png, std::string& error) {
-    std::vector<PngColour> colours;
-    for (int i = 0; i < paletteSize; ++i) colours.push_back({palette[i].r, palette[i].g, palette[i].b});
-    return EncodeIndexedPng(width, height, pixels, colours.data(), paletteSize, png, error);
+    return EncodeIndexedPng(width, height, pixels, palette, paletteSize, png, error);
   };
   host.runProgram = RunChildProcess;
   host.converterPath = ConverterBesideThisProgram();
