@@ -60,7 +60,7 @@ TEST(PrepOptions, ParsesEachOptionAndRefusesBadValues) {
       {{"--transparent", "-1"}, false, nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.args[0]) + (c.args.size() > 1 ? " " + std::string(c.args[1]) : ""));
+    SCOPED_TRACE(std::string(c.args[0]) + (c.args.size() > 1 ? std::string(" ").append(c.args[1]) : std::string()));
     PrepOptions o;
     size_t i = 0;
     std::string error;
