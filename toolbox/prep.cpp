@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 
+#include "formats/basic_screens.h"
 #include "formats/converter_bitmap.h"
 #include "formats/palette.h"
 #include "toolbox/resample.h"
@@ -217,7 +218,7 @@ PictureSize TargetSize(int width, int height, const PrepOptions& o) {
   if (o.size == SizeRule::Auto && FitsConverter(width, height)) return {width, height};
   // Rows per column as the screen shows the picture: on the 640x350 screen a pixel is 480/350
   // times as tall as wide, so the picture needs 350/480 as many rows.
-  const double rowsPerColumn = double(height) / width * (o.screen == 9 ? 350.0 / 480.0 : 1.0);
+  const double rowsPerColumn = double(height) / width * BasicScreenNumbered(o.screen).RowsPerSquare();
   const int boxWidth = o.size == SizeRule::Fit ? o.width : kConverterWidestViewable;
   const int boxHeight = o.size == SizeRule::Fit ? o.height : kConverterTallest;
   for (int w = std::min(boxWidth, kConverterWidestViewable); w >= 1; --w) {
