@@ -9,7 +9,7 @@
 #include "formats/image_file.h"
 #include "toolbox/basic/dialects.h"
 #include "toolbox/basic/picture_program.h"
-#include "toolbox/commands/basic_sprites.h"
+#include "toolbox/basic/sprite_programs.h"
 #include "toolbox/cli/command_line.h"
 #include "toolbox/cli/files.h"
 #include "toolbox/commands/commands.h"
@@ -34,9 +34,41 @@ constexpr char kUsage[] =
     "             and PC-BASIC)\n"
     "The file's name in the program is its DOS name; keep the file beside the program.\n";
 
+// The program of a sprite and its mask, a sheet, strips or planes (sprite_programs.h): the files
+// named read, with their DOS names, into `request`. Its exit status, or nothing when the files are
+// one picture for the picture's own program.
+std::optional<int> WriteProgramOfFiles(const CommandCall& call, const std::vector<std::string>& names,
+                                       const std::optional<std::string>& masksName, SpriteBasicRequest request) {
+  std::vector<SpriteBasicFile> files;
+  for (const std::string& name : names) {
+    std::string error;
+    std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(name, error);
+    if (!bytes) return FileFailed(call, name, "cannot read it: " + error);
+    const std::optional<std::string> dosName = DosFileName(fs::path(name).filename().string());
+    if (!dosName) return FileFailed(call, name, "not a DOS name, which the program could not open");
+    files.push_back({*dosName, std::move(*bytes)});
+  }
+  std::optional<SpriteBasicFile> masks;
+  if (masksName) {
+    masks = std::move(files.back());
+    files.pop_back();
+  }
+  request.files = std::move(files);
+  request.masks = masks ? &*masks : nullptr;
+  std::string program, reason;
+  switch (WriteSpriteBasic(request, program, reason)) {
+    case SpriteBasic::NotMine: return std::nullopt;
+    case SpriteBasic::Failed: return FileFailed(call, "", reason);
+    case SpriteBasic::Written: break;
+  }
+  std::fwrite(program.data(), 1, program.size(), call.out);
+  return kExitOk;
+}
+
 int RunBasic(const CommandCall& call) {
   std::optional<std::string> file;
-  SpriteBasicOptions sprites;
+  std::vector<std::string> files;  // after the first
+  std::optional<std::string> masks;
   PictureRequest request;
   std::optional<int> screen, atX, atY;
   const auto usage = [&](const std::string& why) { return BadUsage(call, why); };
@@ -44,10 +76,10 @@ int RunBasic(const CommandCall& call) {
     const std::string_view a = call.args[i];
     const bool hasValue = i + 1 < call.args.size();
     if (a == "--dialect") {
-      if (!hasValue) return usage("--dialect needs qbasic, gwbasic or pcbasic");
+      if (!hasValue) return usage("--dialect needs " + DialectOptions());
       const std::string_view d = call.args[++i];
       const Dialect* named = DialectNamed(d);
-      if (!named) return usage("--dialect takes qbasic, gwbasic or pcbasic, not '" + std::string(d) + "'");
+      if (!named) return usage("--dialect takes " + DialectOptions() + ", not '" + std::string(d) + "'");
       request.dialect = named->id;
     } else if (a == "--screen") {
       if (!hasValue) return usage("--screen needs 9 or 12");
@@ -66,11 +98,11 @@ int RunBasic(const CommandCall& call) {
       atY = int(*y);
     } else if (a == "--sprite") {
       if (!hasValue) return usage("--sprite needs the file of the masks");
-      sprites.masks = std::string(call.args[++i]);
+      masks = std::string(call.args[++i]);
     } else if (a.size() > 1 && a[0] == '-') {
       return usage("unknown option '" + std::string(a) + "'");
     } else if (file) {
-      sprites.files.push_back(std::string(a));
+      files.push_back(std::string(a));
     } else {
       file = std::string(a);
     }
@@ -81,13 +113,16 @@ int RunBasic(const CommandCall& call) {
     return usage(std::string(dialect.title) + " has no SCREEN " + std::to_string(*screen) + ": use --screen " +
                  std::to_string(dialect.defaultScreen));
   request.screen = screen.value_or(dialect.defaultScreen);
-  sprites.files.insert(sprites.files.begin(), *file);
-  sprites.dialect = request.dialect;
-  sprites.screen = request.screen;
-  sprites.screenGiven = screen.has_value();
-  sprites.x = atX;
-  sprites.y = atY;
-  if (const std::optional<int> status = RunSpriteBasic(call, sprites)) return *status;
+  files.insert(files.begin(), *file);
+  if (masks) files.push_back(*masks);
+  SpriteBasicRequest several;
+  several.dialect = request.dialect;
+  several.at = atX.has_value();
+  several.x = atX.value_or(0);
+  several.y = atY.value_or(0);
+  several.screen = request.screen;
+  several.screenGiven = screen.has_value();
+  if (const std::optional<int> status = WriteProgramOfFiles(call, files, masks, several)) return *status;
 
   const auto fail = [&](const std::string& why) { return FileFailed(call, *file, why); };
   std::string error;
