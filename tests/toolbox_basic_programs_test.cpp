@@ -81,6 +81,7 @@ TEST(BasicDialects, TheTableHoldsTogether) {
   }
   EXPECT_EQ(DialectNamed("cobol"), nullptr);
   EXPECT_EQ(DialectOptions(), "qbasic, gwbasic or pcbasic");
+  EXPECT_EQ(TitlesWhere([](const Dialect& d) { return !d.putTakesElement; }), "GW-BASIC and PC-BASIC");
   EXPECT_EQ(NoSuchScreen(*ScreenNumbered(12)),
             "GW-BASIC and PC-BASIC have no SCREEN 12 (640x480): use SCREEN 9 or the qbasic dialect");
 }

@@ -54,6 +54,13 @@ const Dialect* DialectNamed(std::string_view option) {
   return nullptr;
 }
 
+std::string TitlesWhere(bool (*test)(const Dialect&)) {
+  std::vector<std::string_view> titles;
+  for (const Dialect& d : kDialects)
+    if (test(d)) titles.push_back(d.title);
+  return JoinedWithAnd(titles);
+}
+
 std::string DialectOptions() {
   std::string text;
   for (size_t i = 0; i < std::size(kDialects); ++i)

@@ -44,13 +44,18 @@ struct Dialect {
   bool LoadsWhole(uint32_t arrayBytes) const { return arrayBytes <= largestWholePicture; }
 };
 
-// The largest array a strip of rows takes, in bytes: every dialect holds an integer array this large.
+// The largest array a strip of rows takes, in bytes: every dialect holds an integer array this large
+// (QBasic and QB64 hold up to 32,767 elements, PC-BASIC about 60,000 bytes of arrays in all), so a
+// strip loads in every one of them.
 inline constexpr uint32_t kStripBytes = 32767;
 
 std::span<const Dialect> Dialects();
 const Dialect& DialectOf(BasicDialect id);
 // The row of --dialect's word, or nothing.
 const Dialect* DialectNamed(std::string_view option);
+
+// The titles of the dialects whose row passes `test`, for messages: "GW-BASIC and PC-BASIC".
+std::string TitlesWhere(bool (*test)(const Dialect&));
 
 // The words --dialect takes, for messages: "qbasic, gwbasic or pcbasic".
 std::string DialectOptions();

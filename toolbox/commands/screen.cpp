@@ -8,6 +8,7 @@
 #include "formats/basic_screens.h"
 #include "formats/get_put_array.h"
 #include "formats/memory_image.h"
+#include "toolbox/basic/dialects.h"
 #include "toolbox/cli/command_line.h"
 #include "toolbox/cli/output_file.h"
 #include "toolbox/commands/commands.h"
@@ -17,9 +18,6 @@
 
 namespace {
 
-// The largest strip: QBasic and QB64 hold integer arrays of up to 32,767 elements, PC-BASIC about
-// 60,000 bytes of arrays in all; a strip of at most 32,767 bytes loads in every one of them.
-constexpr uint64_t kLargestStrip = 32767;
 // NAME9.QVL must still be a DOS name.
 constexpr size_t kLongestScreenName = 7;
 constexpr uint16_t kDisplaySegment = 0xA000;
@@ -111,7 +109,7 @@ int RunScreen(const CommandCall& call) {
                  Printable(name).c_str(), Printable(name).c_str(), Printable(name).c_str(), Printable(name).c_str());
     return kExitOk;
   }
-  const std::vector<Strip> strips = CutStrips(screen, kLargestStrip);
+  const std::vector<Strip> strips = CutStrips(screen, kStripBytes);
   for (size_t k = 0; k < strips.size(); ++k) {
     const std::string file = name + std::to_string(k + 1) + ".QVL";
     const std::vector<uint8_t> array = EncodeGetPutArray(strips[k].image);

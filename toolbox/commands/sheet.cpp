@@ -7,6 +7,7 @@
 
 #include "formats/memory_image.h"
 #include "formats/sheet.h"
+#include "toolbox/basic/dialects.h"
 #include "toolbox/cli/command_line.h"
 #include "toolbox/cli/output_file.h"
 #include "toolbox/commands/commands.h"
@@ -111,10 +112,11 @@ int RunSheet(const CommandCall& given) {
   if (!maskFile.empty()) std::fprintf(call.out, "%s: their masks, in the same order\n", Printable(maskFile).c_str());
   for (const std::string& line : SheetTable(uint32_t(tiles.size()), uint32_t(elements)))
     std::fprintf(call.out, "%s\n", line.c_str());
+  const std::string whole = TitlesWhere([](const Dialect& d) { return !d.putTakesElement; });
   std::fprintf(call.out,
-               "GW-BASIC and PC-BASIC PUT a whole array: copy a tile's %llu elements into an array of its own "
+               "%s PUT a whole array: copy a tile's %llu elements into an array of its own "
                "first (qvl basic %s writes such a program)\n",
-               static_cast<unsigned long long>(elements), Printable(files[1]).c_str());
+               whole.c_str(), static_cast<unsigned long long>(elements), Printable(files[1]).c_str());
   return kExitOk;
 }
 
