@@ -182,6 +182,34 @@ TEST(QvlMake, NamesTheConverterCannotTakeOrThatClash) {
   EXPECT_THAT(r.out, Not(HasSubstr("\x1b")));
 }
 
+// The converter works on the bitmap's own folder only where it cannot pick another file than
+// qvl means: a name that differs only in case beside the bitmap or its .QVL, a read-only .QVL
+// or a bitmap behind a link send it to a folder of its own, and the result is the same file.
+TEST(QvlMake, OtherNamesInTheFolderAreLeftAlone) {
+  ts::ScratchDir dir("qvlmake");
+  const Bytes old = {0xFD, 0, 0x20, 0, 0, 4, 0, 1, 0, 1, 0};
+  MakeBitmap(dir / "A.BMP", 8, 8, Tool::Netpbm, 7);
+  ts::WriteBytes(dir / "a.qvl", old);  // the converter's own lookup would take this one for A.QVL
+  MakeBitmap(dir / "B.BMP", 9, 9, Tool::Netpbm, 8);
+  MakeBitmap(dir / "b.bmp", 10, 10, Tool::Netpbm, 9);  // and this one, or B.BMP, for B
+  MakeBitmap(dir / "C.BMP", 11, 11, Tool::Netpbm, 10);
+  ts::WriteBytes(dir / "C.QVL", old);
+  fs::permissions(dir / "C.QVL", fs::perms::owner_read);
+  fs::create_directory(dir / "real");
+  MakeBitmap(dir / "real" / "X.BMP", 12, 12, Tool::Netpbm, 11);
+  fs::create_symlink(dir / "real" / "X.BMP", dir / "D.BMP");
+  const ts::RunResult r = Qvl({"make", "-j", "2", "A.BMP", "B.BMP", "C.BMP", "D.BMP"}, dir.path);
+  EXPECT_EQ(r.exitCode, 0) << ts::Describe(r);
+  EXPECT_EQ(ts::ReadBytes(dir / "a.qvl"), old);
+  EXPECT_THAT(r.out, testing::HasSubstr("A.BMP: made A.QVL, 8 x 8"));
+  EXPECT_THAT(r.out, testing::HasSubstr("B.BMP: made B.QVL, 9 x 9"));
+  EXPECT_THAT(r.out, testing::HasSubstr("C.BMP: made C.QVL, 11 x 11"));
+  EXPECT_THAT(r.out, testing::HasSubstr("D.BMP: made D.QVL, 12 x 12"));
+  EXPECT_EQ(fs::status(dir / "C.QVL").permissions() & fs::perms::all, fs::perms::owner_read);
+  EXPECT_EQ(ts::FilesIn(dir.path, ".QVL").size(), 4u);
+  EXPECT_TRUE(fs::is_symlink(dir / "D.BMP"));
+}
+
 // The progress bar goes to standard error only when that is a terminal (here one that script(1)
 // provides); the lines and the summary are the same either way.
 TEST(QvlMake, ProgressOnlyOnATerminal) {
