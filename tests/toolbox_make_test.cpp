@@ -182,9 +182,9 @@ TEST(QvlMake, NamesTheConverterCannotTakeOrThatClash) {
   EXPECT_THAT(r.out, Not(HasSubstr("\x1b")));
 }
 
-// The converter works on the bitmap's own folder only where it cannot pick another file than
-// qvl means: a name that differs only in case beside the bitmap or its .QVL, a read-only .QVL
-// or a bitmap behind a link send it to a folder of its own, and the result is the same file.
+// The converter sees only the bitmap named, whatever lies beside it: a name that differs only in
+// case from the bitmap or from its .QVL is left alone, a read-only .QVL is replaced with its
+// permissions kept, a bitmap behind a link is read through it.
 TEST(QvlMake, OtherNamesInTheFolderAreLeftAlone) {
   ts::ScratchDir dir("qvlmake");
   const Bytes old = {0xFD, 0, 0x20, 0, 0, 4, 0, 1, 0, 1, 0};

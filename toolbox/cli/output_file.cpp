@@ -166,6 +166,15 @@ void KeepModeAndOwner(int fd, const Target& target) {
 
 void FlushFolder(const Target& target) { ::fsync(target.folder.get()); }
 
+}  // namespace
+
+void FlushFolder(const fs::path& folder) {
+  const Descriptor listing(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (listing.get() >= 0) ::fsync(listing.get());
+}
+
+namespace {
+
 bool WriteAll(int fd, std::span<const uint8_t> bytes, std::string& error) {
   for (size_t done = 0; done < bytes.size();) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -267,7 +276,8 @@ bool SaveOutput(const fs::path& out, std::span<const uint8_t> bytes, const Outpu
   return true;
 }
 
-bool MoveToOutput(const fs::path& from, const fs::path& out, const OutputRules& rules, std::string& error) {
+bool MoveToOutput(const fs::path& from, const fs::path& out, const OutputRules& rules, std::string& error,
+                  fs::path* folderToFlush) {
   Target target;
   if (!Resolve(out, rules, target, error)) return false;
   const SignalGuard guard;
@@ -282,7 +292,8 @@ bool MoveToOutput(const fs::path& from, const fs::path& out, const OutputRules& 
     renamed = ::renameat(AT_FDCWD, from.c_str(), target.folder.get(), target.name.c_str());
   }
   if (renamed == 0) {
-    FlushFolder(target);
+    if (folderToFlush) *folderToFlush = target.folderPath;
+    else FlushFolder(target);
     return true;
   }
   if (errno != EXDEV) {

@@ -31,8 +31,11 @@ bool SaveOutput(const std::filesystem::path& out, std::span<const uint8_t> bytes
 // A complete file that is on the disk already (`from`, on OUT's file system or not) takes OUT's
 // place, renamed where it can be, else copied (and then removed). False with the reason (OUT as
 // it was).
+// With `folderToFlush`, a renamed file's folder is not flushed to the disk but named there, so
+// that a batch flushes each of its folders once (FlushFolder).
 bool MoveToOutput(const std::filesystem::path& from, const std::filesystem::path& out, const OutputRules& rules,
-                  std::string& error);
+                  std::string& error, std::filesystem::path* folderToFlush = nullptr);
+void FlushFolder(const std::filesystem::path& folder);
 
 // What a file that is not a regular file is, for a refusal: "a FIFO (a named pipe)".
 std::string KindOfFile(unsigned mode);

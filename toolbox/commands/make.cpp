@@ -1,8 +1,9 @@
 // qvl make: bitmaps made into image files by the converter itself, each run headless on the
-// emulated PC with Enter pressed, then Esc, and a refusal reported with the converter's own
-// words. Where the names leave no doubt about the files the converter finds and makes, it runs
-// on the bitmap's own folder and saves there as it always does (safely); otherwise in a private
-// drive folder that holds a link to the bitmap, and the file it writes is moved into place.
+// emulated PC with Enter pressed, then Esc, in a private drive folder that holds a link to the
+// bitmap (the converter's lookups, which ignore case, then read a folder of two names, however
+// large the bitmap's own folder is); the file it writes, on the disk already, is renamed into
+// place (an existing one replaced only then), and a refusal is reported with the converter's
+// own words.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -55,12 +57,12 @@ struct MakeJob {
   fs::path bitmap;
   fs::path outDir;
   std::string refusal;  // set before the run: the file is not given to the converter
-  bool inPlace = false;  // the converter runs on the bitmap's own folder and saves there
 };
 
 struct MakeOutcome {
   bool made = false;
   std::string line;
+  fs::path folder;  // where the made file took its name, flushed once the batch is done
 };
 
 const OutputRules kImageFileOutput{".QVL", "an image file", false};
@@ -233,24 +235,6 @@ bool PlaceBitmap(int bitmap, const fs::path& copy, std::string& error) {
   }
 }
 
-// How a file stood, to tell whether the converter's save replaced it.
-struct Stamp {
-  bool exists = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  timespec changed{};
-};
-Stamp StampOf(const fs::path& file) {
-  struct stat st {};
-  if (::lstat(file.c_str(), &st) != 0) return {};
-  return {true, st.st_dev, st.st_ino, st.st_ctim};
-}
-bool Replaced(const Stamp& before, const Stamp& after) {
-  return after.exists && (!before.exists || before.device != after.device || before.inode != after.inode ||
-                          before.changed.tv_sec != after.changed.tv_sec ||
-                          before.changed.tv_nsec != after.changed.tv_nsec);
-}
-
 std::string SignalName(int signal) {
   const char* description = ::sigdescr_np(signal);
   return "signal " + std::to_string(signal) + (description ? " (" + std::string(description) + ")" : "");
@@ -276,56 +260,40 @@ MakeOutcome MakeOne(const MakeJob& job, const ToolboxHost& host, const std::stri
   if (const std::string refusal = OutputRefusal(target, kImageFileOutput); !refusal.empty())
     return refuse("cannot write " + target.string() + ": " + refusal);
 
-  fs::path drive = job.outDir.empty() ? fs::path(".") : job.outDir;
+  const fs::path outDir = job.outDir.empty() ? fs::path(".") : job.outDir;
   int registration = -1;
-  struct Cleanup {
+  const std::optional<fs::path> drive = MakeRunFolder(outDir, registration, error);
+  if (!drive) return refuse(error);
+  const struct Cleanup {
     fs::path folder;
-    int& registration;
+    int registration;
     ~Cleanup() {
-      if (folder.empty()) return;
       std::error_code ec;
       const std::lock_guard<std::mutex> hold(CleanupLock());
       fs::remove_all(folder, ec);
       KeepAfterSignal(registration);
     }
-  } cleanup{{}, registration};
-  Stamp before;
-  if (job.inPlace) {
-    before = StampOf(target);
-  } else {
-    const std::optional<fs::path> folder = MakeRunFolder(drive, registration, error);
-    if (!folder) return refuse(error);
-    cleanup.folder = drive = *folder;
-    if (!PlaceBitmap(bitmap.get(), drive / fileName, error)) return refuse("cannot copy it: " + error);
-  }
+  } cleanup{*drive, registration};
+  if (!PlaceBitmap(bitmap.get(), *drive / fileName, error)) return refuse("cannot copy it: " + error);
   const ToolboxRun run = host.runProgram({host.converterPath, "--headless", "--adapter", adapter, "--drive",
-                                          drive.string(), "--keys", "{Enter}{Esc}", "--", base},
+                                          drive->string(), "--keys", "{Enter}{Esc}", "--", base},
                                          timeoutSeconds);
   if (!run.started) return refuse("cannot run the converter " + host.converterPath + ": " + run.error);
   if (run.timedOut) return refuse("the converter did not finish within " + std::to_string(timeoutSeconds) + " s");
 
-  std::optional<fs::path> made;
-  if (job.inPlace) {
-    if (Replaced(before, StampOf(target))) made = target;
-  } else {
-    size_t count = 0;
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(drive, ec)) {
-      const std::string name = entry.path().filename().string();
-      if (name.size() > 4 && Upper(name.substr(name.size() - 4)) == ".QVL") {
-        made = entry.path();
-        ++count;
-      }
-    }
-    if (count != 1) made.reset();
+  std::vector<fs::path> made;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(*drive, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 4 && Upper(name.substr(name.size() - 4)) == ".QVL") made.push_back(entry.path());
   }
-  if (made && run.exitCode == 0) {
-    const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(*made, error);
+  if (made.size() == 1 && run.exitCode == 0) {
+    const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(made[0], error);
     if (!bytes) return refuse("cannot read the converter's file: " + error);
     ImageFile image;
     if (!ReadImageFile(*bytes, image, error))
       return refuse("the converter wrote a file that is not an image: " + error);
-    if (!job.inPlace && !MoveToOutput(*made, target, kImageFileOutput, error))
+    if (!MoveToOutput(made[0], target, kImageFileOutput, error, &outcome.folder))
       return refuse("cannot write " + target.string() + ": " + error);
     outcome.made = true;
     outcome.line = shown + ": made " + Printable(target.string()) + ", " + std::to_string(image.width) + " x " +
@@ -338,39 +306,6 @@ MakeOutcome MakeOne(const MakeJob& job, const ToolboxHost& host, const std::stri
   const std::string box = PromptBoxRefusal(header);
   if (!box.empty()) return refuse(box);
   return refuse("the converter ended with exit status " + std::to_string(run.exitCode) + " and wrote no file");
-}
-
-// Whether the converter can run on the bitmap's own folder: the .QVL goes there, the bitmap and
-// an existing .QVL are regular files (a link the converter might not follow, a device it might
-// not replace), neither the folder nor the .QVL is read-only (where the converter's rules for
-// its disk differ from a save's), and their names are DOS names that no other name in the
-// folder matches without regard to case, so the converter reads and writes exactly these.
-bool ConverterFindsItsOwn(const fs::path& bitmap, const fs::path& target,
-                          std::map<fs::path, std::map<std::string, int>>& listings) {
-  const std::string name = bitmap.filename().string();
-  if (DosFileName(name) != name) return false;
-  const fs::path folder = bitmap.parent_path().empty() ? fs::path(".") : bitmap.parent_path();
-  const fs::path outDir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  struct stat from {}, to {}, file {};
-  if (::stat(folder.c_str(), &from) != 0 || ::stat(outDir.c_str(), &to) != 0 ||
-      from.st_dev != to.st_dev || from.st_ino != to.st_ino)
-    return false;
-  if ((from.st_mode & S_IWUSR) == 0) return false;  // the converter would write over the old file in place
-  if (::lstat(bitmap.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return false;
-  const bool targetExists = ::lstat(target.c_str(), &file) == 0;
-  if (targetExists && (!S_ISREG(file.st_mode) || (file.st_mode & S_IWUSR) == 0)) return false;
-  auto [listing, fresh] = listings.try_emplace(fs::absolute(folder));
-  if (fresh) {
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec))
-      ++listing->second[Upper(entry.path().filename().string())];
-    if (ec) listing->second.clear();
-  }
-  const auto count = [&](const std::string& n) {
-    const auto it = listing->second.find(Upper(n));
-    return it == listing->second.end() ? 0 : it->second;
-  };
-  return count(name) == 1 && count(target.filename().string()) == (targetExists ? 1 : 0);
 }
 
 // Each run holds a few descriptors at once (its pipes, the process's, the bitmap, the folders
@@ -441,7 +376,6 @@ int RunMake(const CommandCall& call) {
   const SignalGuard guard;
   std::vector<MakeJob> work;
   std::map<fs::path, std::string> targets;  // the .QVL each job would write, and whose it is
-  std::map<fs::path, std::map<std::string, int>> listings;  // a folder's names in upper case, counted
   for (const std::string& f : files) {
     MakeJob job{fs::path(f), outDir ? *outDir : fs::path(f).parent_path(), {}};
     const std::string name = job.bitmap.filename().string();
@@ -451,7 +385,6 @@ int RunMake(const CommandCall& call) {
       const fs::path target = job.outDir / (Upper(name.substr(0, name.size() - 4)) + ".QVL");
       const auto [it, fresh] = targets.emplace(fs::weakly_canonical(fs::absolute(target)), f);
       if (!fresh) job.refusal = "its .QVL would replace the one made from " + it->second;
-      else job.inPlace = ConverterFindsItsOwn(job.bitmap, target, listings);
     }
     work.push_back(job);
   }
@@ -485,6 +418,11 @@ int RunMake(const CommandCall& call) {
   for (std::thread& t : threads) t.join();
   if (progress) std::fputs("\r\x1b[K", call.err);
 
+  // The made files are on the disk already; their names are too once each folder is flushed.
+  std::set<fs::path> folders;
+  for (const MakeOutcome& o : outcomes)
+    if (o.made && !o.folder.empty()) folders.insert(o.folder);
+  for (const fs::path& folder : folders) FlushFolder(folder);
   size_t made = 0;
   for (const MakeOutcome& o : outcomes) made += o.made;
   std::fprintf(call.out, "qvl make: %zu of %zu made, %zu refused\n", made, work.size(), work.size() - made);
