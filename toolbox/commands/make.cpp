@@ -179,7 +179,7 @@ int OpenBitmap(const fs::path& file, std::vector<uint8_t>& header, std::string& 
   return fd;
 }
 
-// A private, empty folder for one run of the converter, removed again on a signal: in the
+// A private, empty folder for the runs of the converter, removed again on a signal: in the
 // temporary folder when that is on the file system of `outDir` (the made file is then renamed
 // into place), otherwise a hidden one in `outDir` itself.
 std::optional<fs::path> MakeRunFolder(const fs::path& outDir, int& registration, std::string& error) {
@@ -240,7 +240,48 @@ std::string SignalName(int signal) {
   return "signal " + std::to_string(signal) + (description ? " (" + std::string(description) + ")" : "");
 }
 
-MakeOutcome MakeOne(const MakeJob& job, const ToolboxHost& host, const std::string& adapter, int timeoutSeconds) {
+// The run folders of one worker, one for each file system its files go to, made when first
+// needed and kept for the worker's next files (a new folder a file would cost the disk's journal
+// a folder made and removed each time); removed when the worker is done, or on a signal.
+class RunFolders {
+ public:
+  RunFolders() = default;
+  RunFolders(const RunFolders&) = delete;
+  RunFolders& operator=(const RunFolders&) = delete;
+  ~RunFolders() {
+    const std::lock_guard<std::mutex> hold(CleanupLock());
+    for (const auto& [device, folder] : folders_) {
+      std::error_code ec;
+      fs::remove_all(folder.path, ec);
+      KeepAfterSignal(folder.registration);
+    }
+  }
+  std::optional<fs::path> For(const fs::path& outDir, std::string& error) {
+    struct stat out {};
+    if (::stat(outDir.c_str(), &out) != 0) {
+      error = "cannot write to " + outDir.string() + ": " + std::strerror(errno);
+      return std::nullopt;
+    }
+    const auto known = folders_.find(out.st_dev);
+    if (known != folders_.end()) return known->second.path;
+    Folder folder;
+    const std::optional<fs::path> made = MakeRunFolder(outDir, folder.registration, error);
+    if (!made) return std::nullopt;
+    folder.path = *made;
+    folders_.emplace(out.st_dev, folder);
+    return made;
+  }
+
+ private:
+  struct Folder {
+    fs::path path;
+    int registration = -1;
+  };
+  std::map<dev_t, Folder> folders_;
+};
+
+MakeOutcome MakeOne(const MakeJob& job, const ToolboxHost& host, const std::string& adapter, int timeoutSeconds,
+                    RunFolders& runs) {
   MakeOutcome outcome;
   const std::string shown = Printable(job.bitmap.string());
   const auto refuse = [&](const std::string& reason) {
@@ -261,19 +302,19 @@ MakeOutcome MakeOne(const MakeJob& job, const ToolboxHost& host, const std::stri
     return refuse("cannot write " + target.string() + ": " + refusal);
 
   const fs::path outDir = job.outDir.empty() ? fs::path(".") : job.outDir;
-  int registration = -1;
-  const std::optional<fs::path> drive = MakeRunFolder(outDir, registration, error);
+  const std::optional<fs::path> drive = runs.For(outDir, error);
   if (!drive) return refuse(error);
-  const struct Cleanup {
-    fs::path folder;
-    int registration;
-    ~Cleanup() {
+  // Emptied for the next file, whatever this one leaves in it.
+  const struct Emptied {
+    const fs::path& folder;
+    ~Emptied() {
       std::error_code ec;
-      const std::lock_guard<std::mutex> hold(CleanupLock());
-      fs::remove_all(folder, ec);
-      KeepAfterSignal(registration);
+      for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        fs::remove_all(it->path(), ignored);
+      }
     }
-  } cleanup{*drive, registration};
+  } emptied{*drive};
   if (!PlaceBitmap(bitmap.get(), *drive / fileName, error)) return refuse("cannot copy it: " + error);
   const ToolboxRun run = host.runProgram({host.converterPath, "--headless", "--adapter", adapter, "--drive",
                                           drive->string(), "--keys", "{Enter}{Esc}", "--", base},
@@ -397,8 +438,9 @@ int RunMake(const CommandCall& call) {
   size_t done = 0, printed = 0;
   const bool progress = call.host.errIsTerminal;
   const auto worker = [&] {
+    RunFolders runs;
     for (size_t k; (k = next++) < work.size();) {
-      MakeOutcome outcome = MakeOne(work[k], call.host, adapter, timeoutSeconds);
+      MakeOutcome outcome = MakeOne(work[k], call.host, adapter, timeoutSeconds, runs);
       std::lock_guard<std::mutex> guard(lock);
       outcomes[k] = std::move(outcome);
       finished[k] = true;
