@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "formats/basic_screens.h"
 #include "formats/image_file.h"
 #include "formats/memory_image.h"
 #include "toolbox/basic/loaders.h"
@@ -244,9 +245,11 @@ SpriteBasic WriteSpriteBasic(const SpriteBasicRequest& request, std::string& pro
   if (files.empty()) return SpriteBasic::NotMine;
   auto done = [&](bool ok) { return ok ? SpriteBasic::Written : SpriteBasic::Failed; };
   int screen = request.screen;
-  // A full screen of 350 or 480 lines names its own screen unless --screen says otherwise.
+  // A full screen's lines name its screen unless --screen says otherwise.
   const auto screenOfLines = [&](uint64_t lines) {
-    if (!request.screenGiven && (lines == 350 || lines == 480)) screen = lines == 350 ? 9 : 12;
+    if (request.screenGiven) return;
+    for (const BasicScreen& shown : kBasicScreens)
+      if (lines == static_cast<uint64_t>(shown.height)) screen = shown.number;
   };
 
   if (std::all_of(files.begin(), files.end(), IsPlaneFile)) {

@@ -1,17 +1,10 @@
-// What the toolbox's commands read on their command line and show on the terminal: names made
-// safe for a terminal, numbers and sizes in options.
+// What the toolbox's commands read on their command line: numbers and sizes in options.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "formats/terminal_text.h"
-
-// A file name or message from anywhere as it reaches the terminal, written as every program
-// writes such text (controls as \x1b-style escapes, well-formed UTF-8 kept).
-inline std::string Printable(std::string_view text) { return TerminalText(text); }
 
 // A decimal number within [low, high], the whole of `text`.
 std::optional<long> ParseNumber(std::string_view text, long low, long high);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "formats/terminal_text.h"
 #include "toolbox/cli/command_line.h"
 
 std::string UsageLine(std::string_view usage) {
@@ -23,7 +24,7 @@ std::string UsageLine(std::string_view usage) {
 
 int BadUsage(const CommandCall& call, std::string_view problem) {
   const std::string name(call.command.name);
-  std::fprintf(call.err, "qvl %s: %s\n%s\nqvl %s --help tells more\n", name.c_str(), Printable(problem).c_str(),
+  std::fprintf(call.err, "qvl %s: %s\n%s\nqvl %s --help tells more\n", name.c_str(), TerminalText(problem).c_str(),
                UsageLine(call.command.usage).c_str(), name.c_str());
   return kExitBadUsage;
 }
@@ -31,8 +32,8 @@ int BadUsage(const CommandCall& call, std::string_view problem) {
 int FileFailed(const CommandCall& call, std::string_view file, std::string_view reason) {
   const std::string name(call.command.name);
   if (file.empty())
-    std::fprintf(call.err, "qvl %s: %s\n", name.c_str(), Printable(reason).c_str());
+    std::fprintf(call.err, "qvl %s: %s\n", name.c_str(), TerminalText(reason).c_str());
   else
-    std::fprintf(call.err, "qvl %s: %s: %s\n", name.c_str(), Printable(file).c_str(), Printable(reason).c_str());
+    std::fprintf(call.err, "qvl %s: %s: %s\n", name.c_str(), TerminalText(file).c_str(), TerminalText(reason).c_str());
   return kExitFileFailed;
 }

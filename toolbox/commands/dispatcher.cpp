@@ -1,5 +1,6 @@
 #include "toolbox/commands/dispatcher.h"
 
+#include "formats/terminal_text.h"
 #include "toolbox/cli/command_line.h"
 #include "toolbox/commands/commands.h"
 
@@ -46,7 +47,7 @@ int RunQvl(std::span<const std::string_view> args, const ToolboxHost& host, std:
     }
     return c->run(CommandCall{rest, host, out, err, *c});
   }
-  std::fprintf(err, "qvl: unknown command '%s'\n\n", Printable(args[0]).c_str());
+  std::fprintf(err, "qvl: unknown command '%s'\n\n", TerminalText(args[0]).c_str());
   PrintOverview(err);
   return kExitBadUsage;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "formats/basic_screens.h"
+#include "formats/terminal_text.h"
 #include "toolbox/cli/command_line.h"
 #include "toolbox/cli/files.h"
 #include "toolbox/commands/commands.h"
@@ -193,7 +194,7 @@ int RunInfo(const CommandCall& call) {
       object += k + 1 < files.size() ? "},\n" : "}\n";
       std::fputs(object.c_str(), call.out);
     } else if (ok) {
-      std::fprintf(call.out, "%s\n", Printable(file).c_str());
+      std::fprintf(call.out, "%s\n", TerminalText(file).c_str());
       for (const std::string& line : Describe(image).lines) std::fprintf(call.out, "  %s\n", line.c_str());
     }
   }

@@ -25,6 +25,7 @@
 
 #include "formats/converter_bitmap.h"
 #include "formats/image_file.h"
+#include "formats/terminal_text.h"
 #include "services/pc/errors.h"
 #include "toolbox/cli/command_line.h"
 #include "toolbox/cli/files.h"
@@ -283,9 +284,9 @@ class RunFolders {
 MakeOutcome MakeOne(const MakeJob& job, const ToolboxHost& host, const std::string& adapter, int timeoutSeconds,
                     RunFolders& runs) {
   MakeOutcome outcome;
-  const std::string shown = Printable(job.bitmap.string());
+  const std::string shown = TerminalText(job.bitmap.string());
   const auto refuse = [&](const std::string& reason) {
-    outcome.line = shown + ": refused: " + Printable(reason);
+    outcome.line = shown + ": refused: " + TerminalText(reason);
     return outcome;
   };
   if (!job.refusal.empty()) return refuse(job.refusal);
@@ -337,7 +338,7 @@ MakeOutcome MakeOne(const MakeJob& job, const ToolboxHost& host, const std::stri
     if (!MoveToOutput(made[0], target, kImageFileOutput, error, &outcome.folder))
       return refuse("cannot write " + target.string() + ": " + error);
     outcome.made = true;
-    outcome.line = shown + ": made " + Printable(target.string()) + ", " + std::to_string(image.width) + " x " +
+    outcome.line = shown + ": made " + TerminalText(target.string()) + ", " + std::to_string(image.width) + " x " +
                    std::to_string(image.height) + ", " + std::to_string(bytes->size()) + " bytes";
     return outcome;
   }

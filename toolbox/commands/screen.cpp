@@ -8,6 +8,7 @@
 #include "formats/basic_screens.h"
 #include "formats/get_put_array.h"
 #include "formats/memory_image.h"
+#include "formats/terminal_text.h"
 #include "toolbox/basic/dialects.h"
 #include "toolbox/cli/command_line.h"
 #include "toolbox/cli/output_file.h"
@@ -102,11 +103,11 @@ int RunScreen(const CommandCall& call) {
       if (!SaveOutput(file, WriteMemoryImage(planeBytes[p], kDisplaySegment, 0),
                       OutputRules{extension, "a plane of display memory", false}, reason))
         return FileFailed(call, file, reason);
-      std::fprintf(call.out, "%s: plane %d, %zu bytes for segment A000h\n", Printable(file).c_str(), p,
+      std::fprintf(call.out, "%s: plane %d, %zu bytes for segment A000h\n", TerminalText(file).c_str(), p,
                    planeBytes[p].size());
     }
     std::fprintf(call.out, "qvl basic %s.PL0 %s.PL1 %s.PL2 %s.PL3 writes a program that loads them\n",
-                 Printable(name).c_str(), Printable(name).c_str(), Printable(name).c_str(), Printable(name).c_str());
+                 TerminalText(name).c_str(), TerminalText(name).c_str(), TerminalText(name).c_str(), TerminalText(name).c_str());
     return kExitOk;
   }
   const std::vector<Strip> strips = CutStrips(screen, kStripBytes);
@@ -114,13 +115,13 @@ int RunScreen(const CommandCall& call) {
     const std::string file = name + std::to_string(k + 1) + ".QVL";
     const std::vector<uint8_t> array = EncodeGetPutArray(strips[k].image);
     if (!WriteImageArray(file, array, false, reason)) return FileFailed(call, file, reason);
-    std::fprintf(call.out, "%s: rows %u to %u, %s\n", Printable(file).c_str(), strips[k].top,
+    std::fprintf(call.out, "%s: rows %u to %u, %s\n", TerminalText(file).c_str(), strips[k].top,
                  strips[k].top + strips[k].image.height - 1, ArrayLine(strips[k].image, array.size()).c_str());
   }
   std::string command = "qvl basic";
   for (size_t k = 0; k < strips.size(); ++k) {
     command += ' ';  // appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) of " " + std::string
-    command += Printable(name);
+    command += TerminalText(name);
     command += std::to_string(k + 1);
     command += ".QVL";
   }

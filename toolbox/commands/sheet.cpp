@@ -7,6 +7,7 @@
 
 #include "formats/memory_image.h"
 #include "formats/sheet.h"
+#include "formats/terminal_text.h"
 #include "toolbox/basic/dialects.h"
 #include "toolbox/cli/command_line.h"
 #include "toolbox/cli/output_file.h"
@@ -106,17 +107,17 @@ int RunSheet(const CommandCall& given) {
       return FileFailed(call, maskFile, reason);
   }
   std::fprintf(call.out, "%s: %zu tiles of %u x %u, %llu elements each, %llu array bytes, DIM A%%(%llu)\n",
-               Printable(files[1]).c_str(), tiles.size(), tileWidth, tileHeight,
+               TerminalText(files[1]).c_str(), tiles.size(), tileWidth, tileHeight,
                static_cast<unsigned long long>(elements), static_cast<unsigned long long>(bytes),
                static_cast<unsigned long long>(bytes / 2));
-  if (!maskFile.empty()) std::fprintf(call.out, "%s: their masks, in the same order\n", Printable(maskFile).c_str());
+  if (!maskFile.empty()) std::fprintf(call.out, "%s: their masks, in the same order\n", TerminalText(maskFile).c_str());
   for (const std::string& line : SheetTable(uint32_t(tiles.size()), uint32_t(elements)))
     std::fprintf(call.out, "%s\n", line.c_str());
   const std::string whole = TitlesWhere([](const Dialect& d) { return !d.putTakesElement; });
   std::fprintf(call.out,
                "%s PUT a whole array: copy a tile's %llu elements into an array of its own "
                "first (qvl basic %s writes such a program)\n",
-               whole.c_str(), static_cast<unsigned long long>(elements), Printable(files[1]).c_str());
+               whole.c_str(), static_cast<unsigned long long>(elements), TerminalText(files[1]).c_str());
   return kExitOk;
 }
 

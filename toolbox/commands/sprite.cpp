@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/get_put_array.h"
+#include "formats/terminal_text.h"
 #include "toolbox/cli/command_line.h"
 #include "toolbox/cli/output_file.h"
 #include "toolbox/commands/commands.h"
@@ -50,8 +51,8 @@ int RunSprite(const CommandCall& given) {
   const std::vector<uint8_t> mask = EncodeGetPutArray(sprite.mask);
   if (!WriteImageArray(files[1], picture, force, reason)) return FileFailed(call, files[1], reason);
   if (!WriteImageArray(files[2], mask, force, reason)) return FileFailed(call, files[2], reason);
-  std::fprintf(call.out, "%s: %s\n", Printable(files[1]).c_str(), ArrayLine(sprite.picture, picture.size()).c_str());
-  std::fprintf(call.out, "%s: %s\n", Printable(files[2]).c_str(), ArrayLine(sprite.mask, mask.size()).c_str());
+  std::fprintf(call.out, "%s: %s\n", TerminalText(files[1]).c_str(), ArrayLine(sprite.picture, picture.size()).c_str());
+  std::fprintf(call.out, "%s: %s\n", TerminalText(files[2]).c_str(), ArrayLine(sprite.mask, mask.size()).c_str());
   const size_t clear = size_t(std::count_if(source.transparent.begin(), source.transparent.end(),
                                             [](uint8_t t) { return t != 0; }));
   std::fprintf(call.out, "transparent pixels: %zu of %zu\n", clear, source.transparent.size());
