@@ -126,26 +126,11 @@ TEST(SaveRuns, ADiskThatFillsUpKeepsTheOldFile) {
 
 // Starts quorvel with its writes slowed down; `mark` appears once the save has begun.
 pid_t StartSlowRun(const fs::path& drive, const fs::path& mark) {
-  std::vector<std::string> words = {ts::QuorvelBinary(), "--headless", "--drive", drive.string(),
-                                    "--keys", "{Enter}{Esc}", "PIC"};
-  std::vector<std::string> environment = {std::string("LD_PRELOAD=") + SLOW_WRITE_SHIM,
-                                          "SLOW_WRITE_MARK=" + mark.string(), "ASAN_OPTIONS=verify_asan_link_order=0"};
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
-      environment.emplace_back(*e);
-  std::vector<char*> argv, envp;
-  for (std::string& w : words) argv.push_back(w.data());
-  for (std::string& e : environment) envp.push_back(e.data());
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (int stream = 0; stream <= 2; ++stream)
-    posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", stream == 0 ? O_RDONLY : O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  ts::RunSetup setup;
+  setup.environment = {std::string("LD_PRELOAD=") + SLOW_WRITE_SHIM, "SLOW_WRITE_MARK=" + mark.string(),
+                       "ASAN_OPTIONS=verify_asan_link_order=0"};
+  return ts::StartQuiet(ts::QuorvelBinary(), {"--headless", "--drive", drive.string(), "--keys", "{Enter}{Esc}", "PIC"},
+                        setup);
 }
 
 // Killed in the middle of the save, by SIGKILL or SIGTERM: the old file is as it was, a new

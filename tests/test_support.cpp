@@ -62,6 +62,45 @@ ScratchDir::~ScratchDir() {
 
 // ---- Running programs ----
 
+namespace {
+
+// The test's own environment with the NAME=VALUE entries of `set` in place of its own of those names.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& set) {
+  std::vector<std::string> environment = set;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry = *e;
+    const std::string_view name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const std::string& given : set)
+      replaced = replaced ||
+                 (given.size() > name.size() && given.compare(0, name.size(), name) == 0 && given[name.size()] == '=');
+    if (!replaced) environment.emplace_back(entry);
+  }
+  return environment;
+}
+
+}  // namespace
+
+pid_t StartQuiet(const std::string& program, const std::vector<std::string>& args, const RunSetup& setup) {
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<std::string> environment = EnvironmentWith(setup.environment);
+  std::vector<char*> argv, envp;
+  for (std::string& w : words) argv.push_back(w.data());
+  for (std::string& e : environment) envp.push_back(e.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int stream = 0; stream <= 2; ++stream)
+    posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", stream == 0 ? O_RDONLY : O_WRONLY, 0);
+  if (!setup.workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, setup.workDir.c_str());
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
 RunResult RunCommand(const std::string& program, const std::vector<std::string>& args, const fs::path& workDir,
                      int timeoutSeconds) {
   RunSetup setup;
@@ -103,16 +142,7 @@ RunResult RunCommand(const std::string& program, const std::vector<std::string>&
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attributes, 0);
-  std::vector<std::string> environment = setup.environment;
-  for (char** e = environ; *e; ++e) {
-    const std::string_view entry = *e;
-    const std::string_view name = entry.substr(0, entry.find('='));
-    bool replaced = false;
-    for (const std::string& set : setup.environment)
-      replaced =
-          replaced || (set.size() > name.size() && set.compare(0, name.size(), name) == 0 && set[name.size()] == '=');
-    if (!replaced) environment.emplace_back(entry);
-  }
+  std::vector<std::string> environment = EnvironmentWith(setup.environment);
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -73,6 +73,10 @@ std::string QuorvelBinary();
 RunResult RunQuorvel(const std::vector<std::string>& args, const RunSetup& setup);
 RunResult RunQuorvel(const std::vector<std::string>& args, const fs::path& workDir = {},
                      int timeoutSeconds = 120);
+// Starts `program` with `args` and its three standard streams on /dev/null, in setup.workDir and
+// with setup.environment, and returns at once: the child's pid, or -1 when it could not start.
+// The caller waits for it.
+pid_t StartQuiet(const std::string& program, const std::vector<std::string>& args, const RunSetup& setup);
 // A readable summary of a run, for failure messages.
 std::string Describe(const RunResult& r);
 

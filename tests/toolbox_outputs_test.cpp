@@ -187,28 +187,12 @@ TEST(HostileOutputs, OutIsAFileOfTheRightKindOrRefused) {
 // Starts qvl with its writes to regular files slowed down (tests/shims/slow_write.cpp); `mark`
 // appears once the first of them has begun.
 pid_t StartSlowQvl(const std::vector<std::string>& args, const fs::path& dir, const fs::path& mark, bool unnamed) {
-  std::vector<std::string> words = {QVL_BINARY};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<std::string> environment = {std::string("LD_PRELOAD=") + SLOW_WRITE_SHIM,
-                                          "SLOW_WRITE_MARK=" + mark.string(), "ASAN_OPTIONS=verify_asan_link_order=0"};
-  if (!unnamed) environment.push_back("NO_UNNAMED_FILES=1");
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
-      environment.emplace_back(*e);
-  std::vector<char*> argv, envp;
-  for (std::string& w : words) argv.push_back(w.data());
-  for (std::string& e : environment) envp.push_back(e.data());
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (int stream = 0; stream <= 2; ++stream)
-    posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", stream == 0 ? O_RDONLY : O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  ts::RunSetup setup;
+  setup.workDir = dir;
+  setup.environment = {std::string("LD_PRELOAD=") + SLOW_WRITE_SHIM, "SLOW_WRITE_MARK=" + mark.string(),
+                       "ASAN_OPTIONS=verify_asan_link_order=0"};
+  if (!unnamed) setup.environment.push_back("NO_UNNAMED_FILES=1");
+  return ts::StartQuiet(QVL_BINARY, args, setup);
 }
 
 bool WaitFor(const fs::path& file, int seconds) {
@@ -332,23 +316,11 @@ TEST(HostileMake, ASignalLeavesNoRunFolderAndNoConverter) {
     StandIn standIn("echo $$ > RUNNING\nexec sleep 1000\n");
     // A name in lower case, so that the converter runs in a folder of its own.
     fs::rename(standIn.dir / "PIC.BMP", standIn.dir / "pic.bmp");
-    std::vector<std::string> words = {(standIn.dir / "qvl").string(), "make", "pic.bmp"};
-    std::vector<std::string> environment = {"TMPDIR=" + (standIn.dir / "tmp").string()};
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "TMPDIR=", 7) != 0) environment.emplace_back(*e);
-    std::vector<char*> argv, envp;
-    for (std::string& w : words) argv.push_back(w.data());
-    for (std::string& e : environment) envp.push_back(e.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    for (int stream = 0; stream <= 2; ++stream)
-      posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", stream == 0 ? O_RDONLY : O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, standIn.dir.path.c_str());
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    ts::RunSetup setup;
+    setup.workDir = standIn.dir.path;
+    setup.environment = {"TMPDIR=" + (standIn.dir / "tmp").string()};
+    const pid_t pid = ts::StartQuiet((standIn.dir / "qvl").string(), {"make", "pic.bmp"}, setup);
+    ASSERT_NE(pid, -1);
     const bool running = WaitFor(standIn.dir / "RUNNING", 30);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ::kill(pid, signal);
