@@ -41,7 +41,8 @@ fuzz:
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
 	bash fuzz/run-fuzzers $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
-# The primitive benchmarks, then the end-to-end table against the floor and ImageMagick.
+# The primitive benchmarks, then the end-to-end table against the floor and ImageMagick; qvl make's
+# batches against shell loops of quorvel and of the floor.
 # The dithering figures of qvl prep beside ImageMagick and netpbm (Debian's photographs, numpy, scipy);
 # qvl prep's time and memory beside ImageMagick and ffmpeg, and on hostile and large files.
 bench: build
@@ -51,6 +52,7 @@ bench: build
 	/usr/bin/python3 bench/prep-quality --qvl $(BUILD)/qvl
 	/usr/bin/python3 bench/prep-vs-tools --qvl $(BUILD)/qvl
 	/usr/bin/python3 bench/prep-hostile --qvl $(BUILD)/qvl
+	/usr/bin/python3 bench/make-batch $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)
