@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Result text = Run({"info", file.string()});
   FUZZ_CHECK(text.status == (isImage ? kExitOk : kExitFileFailed));
   FUZZ_CHECK(isImage ? text.err.empty() && !text.out.empty() : text.out.empty() && !text.err.empty());
-  for (char c : text.out + text.err) FUZZ_CHECK(c == '\n' || uint8_t(c) >= 0x20);
+  for (char c : text.out + text.err) FUZZ_CHECK(c == '\n' || (uint8_t(c) >= 0x20 && c != 0x7F));
 
   std::vector<std::string> info = {"info", "--json", file.string()};
   if (split) info.push_back(second.string());
