@@ -15,7 +15,8 @@ void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeBmp4(int width, int height, std::span<const uint8_t> displayColours) {
+std::vector<uint8_t> EncodeBmp4(int width, int height, std::span<const uint8_t> displayColours,
+                                const std::array<Rgb, 16>& shown) {
   const size_t rowBytes = (size_t(width) + 7) / 8 * 4;  // two pixels a byte, rows of whole 32-bit words
   const size_t pixelBytes = rowBytes * size_t(height);
   std::vector<uint8_t> b(kBmp4PixelOffset + pixelBytes, 0);
@@ -35,7 +36,7 @@ std::vector<uint8_t> EncodeBmp4(int width, int height, std::span<const uint8_t> 
   Put32(b, 46, 16);  // colours used
   Put32(b, 50, 16);  // colours important
   for (int i = 0; i < 16; ++i) {
-    const Rgb c = kDefaultPalette[DisplayColourOfBitmapIndex(uint8_t(i))];
+    const Rgb c = shown[DisplayColourOfBitmapIndex(uint8_t(i))];
     uint8_t* entry = &b[54 + 4 * size_t(i)];
     entry[0] = c.b;
     entry[1] = c.g;

@@ -72,13 +72,13 @@ struct Palette {
   }
 };
 
-Palette PaletteOf(uint16_t colours) {
+Palette PaletteOf(uint16_t colours, const std::array<Rgb, 16>& shown) {
   Palette p;
   for (int n = 0; n < 16; ++n) {
     if (!(colours >> n & 1)) continue;
     const size_t i = size_t(p.count++);
     p.number[i] = uint8_t(n);
-    const Rgb c = kDefaultPalette[size_t(n)];
+    const Rgb c = shown[size_t(n)];
     p.linear[i] = {float(SrgbToLinear(c.r / 255.0)), float(SrgbToLinear(c.g / 255.0)),
                    float(SrgbToLinear(c.b / 255.0))};
     p.lab[i] = OklabOf(p.linear[i].data());
@@ -241,7 +241,7 @@ IndexedImage ChooseColours(const LinearPicture& picture, const PrepOptions& o) {
   uint16_t usable = o.colours;
   if (transparency) usable = uint16_t(usable & ~(1u << o.transparent));
   if (usable == 0) usable = 1;  // callers check; never an empty palette here
-  const Palette pal = PaletteOf(usable);
+  const Palette pal = PaletteOf(usable, o.palette);
   const Source s = SourceOf(picture, transparency);
   std::vector<uint8_t> chosen(size_t(s.width) * size_t(s.height), 0);
   switch (o.dither) {

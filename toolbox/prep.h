@@ -4,6 +4,7 @@
 // are read on the command line by the commands (toolbox/commands/picture_commands.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "formats/get_put_array.h"
+#include "formats/palette.h"
 #include "toolbox/picture.h"
 
 enum class SizeRule { Auto, Fit, Exact };
@@ -26,6 +28,7 @@ struct PrepOptions {
   ErrorSpace errorSpace = ErrorSpace::Linear;  // where Diffusion and Atkinson carry their error
   uint16_t colours = 0xFFFF;                   // bit n set: display colour n may be chosen
   int transparent = -1;  // display colour of the pixels whose alpha is below one half; -1: none
+  std::array<Rgb, 16> palette = kDefaultPalette;  // what the screen shows for each colour number
 };
 
 // Whether the converter takes a bitmap of this size and saves it as one image file: at most
