@@ -39,6 +39,9 @@ struct Dialect {
   bool putTakesElement;              // PUT (x, y), a(k): an array holds several pictures
   uint32_t screens;                  // bit n: has SCREEN n
   int defaultScreen;
+  // The type suffix of the array PALETTE USING takes: "&" (LONG) where it takes SCREEN 12's
+  // colours (above 32,767), "%" where integers hold every colour of the dialect's screens.
+  std::string_view paletteArray;
 
   bool HasScreen(int number) const { return number >= 0 && number < 32 && (screens >> number & 1u) != 0; }
   bool LoadsWhole(uint32_t arrayBytes) const { return arrayBytes <= largestWholePicture; }

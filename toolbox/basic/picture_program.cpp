@@ -1,6 +1,7 @@
 #include "toolbox/basic/picture_program.h"
 
 #include "toolbox/basic/loaders.h"
+#include "toolbox/basic/palette_lines.h"
 #include "toolbox/basic/program.h"
 
 namespace {
@@ -22,7 +23,12 @@ std::string Place(const PictureRequest& r) {
 // The array as PUT names it: its first element where PUT takes one, else the array.
 std::string PutArray(const Dialect& d, const std::string& array) { return d.putTakesElement ? array + "(0)" : array; }
 
-void AddEnd(BasicProgram& program) { program.Statements({"K$ = INPUT$(1)", "SCREEN 0: WIDTH 80", "END"}); }
+void AddEnd(BasicProgram& program, const PictureRequest& r) {
+  if (r.palette)
+    program.Statements({"K$ = INPUT$(1)", kDefaultPaletteStatement, "SCREEN 0: WIDTH 80", "END"});
+  else
+    program.Statements({"K$ = INPUT$(1)", "SCREEN 0: WIDTH 80", "END"});
+}
 
 std::string WholeProgram(const Dialect& d, const PictureRequest& r) {
   BasicProgram program(d);
@@ -38,8 +44,9 @@ std::string WholeProgram(const Dialect& d, const PictureRequest& r) {
   std::vector<std::string> load = {"SCREEN " + Number(r.screen)};
   for (std::string& s : BloadStatements(d, "F$", "A(0)")) load.push_back(std::move(s));
   program.Statements(load);
+  if (r.palette) AddPaletteLines(program, *r.palette);
   program.Line("PUT (X, Y), " + PutArray(d, "A") + ", PSET");
-  AddEnd(program);
+  AddEnd(program, r);
   return program.Text();
 }
 
@@ -56,6 +63,7 @@ std::string RecordsProgram(const Dialect& d, const PictureRequest& r) {
   program.Remark("into an array of at most 32,767 bytes, a strip of rows at a time. A key ends the program.");
   program.Statements({"DEFINT A-Z", Place(r)});
   program.Statements({"SCREEN " + Number(r.screen), OpenRecords("F$")});
+  if (r.palette) AddPaletteLines(program, *r.palette);
   program.Line("IF ASC(R$) <> " + Number(kImageSignature) + " THEN PRINT F$; \" is not an image file\": END");
   program.Line("W = CVI(MID$(R$, " + Number(kFirstElementAt) + ", 2)): H = CVI(MID$(R$, " +
                Number(kFirstElementAt + 2) + ", 2)): B = 4 * ((W + 7) \\ 8)");
@@ -70,7 +78,7 @@ std::string RecordsProgram(const Dialect& d, const PictureRequest& r) {
                ": IF P < H THEN GOSUB " + target("Elements"));
   program.Line("WEND");
   program.Line("CLOSE #1");
-  AddEnd(program);
+  AddEnd(program, r);
   program.Label("NextStrip", 200);
   program.Remark("the next strip: N rows from row P; M is the element after its last");
   program.Line("N = H - P: IF N > S THEN N = S");

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "formats/screen_palette.h"
 
 #include "toolbox/basic/dialects.h"
 
@@ -16,6 +19,7 @@ struct PictureRequest {
   uint32_t length = 0;  // the header's Length
   int screen = 12;      // a screen the dialect has
   int x = 0, y = 0;     // where the picture's top-left pixel goes
+  std::optional<ScreenPalette> palette;  // the picture's own, for request.screen; none: the default
 };
 
 // Whether the program reads the file in records (true) or BLOADs it (false).

@@ -11,6 +11,7 @@
 #include "toolbox/basic/picture_program.h"
 #include "toolbox/basic/sprite_programs.h"
 #include "toolbox/cli/command_line.h"
+#include "toolbox/commands/palette_option.h"
 #include "toolbox/cli/files.h"
 #include "toolbox/commands/commands.h"
 
@@ -32,6 +33,10 @@ constexpr char kUsage[] =
     "  --at X,Y   the picture's top-left corner (default: the middle of the screen)\n"
     "  --screen   12 (640x480, the default for qbasic) or 9 (640x350, the only one of GW-BASIC\n"
     "             and PC-BASIC)\n"
+    "  --palette FILE.PAL  the palette the picture is shown in (default: FILE.PAL beside\n"
+    "             FILE.QVL when there is one, which qvl make writes for a picture of its own\n"
+    "             palette): the program sets it with PALETTE USING before the PUT and puts the\n"
+    "             default back with PALETTE before it ends\n"
     "The file's name in the program is its DOS name; keep the file beside the program.\n";
 
 // The program of a sprite and its mask, a sheet, strips or planes (sprite_programs.h): the files
@@ -71,6 +76,7 @@ int RunBasic(const CommandCall& call) {
   std::optional<std::string> masks;
   PictureRequest request;
   std::optional<int> screen, atX, atY;
+  std::string givenPalette;
   const auto usage = [&](const std::string& why) { return BadUsage(call, why); };
   for (size_t i = 0; i < call.args.size(); ++i) {
     const std::string_view a = call.args[i];
@@ -96,6 +102,9 @@ int RunBasic(const CommandCall& call) {
       if (!x || !y) return usage("--at takes X,Y with X 0 to 639 and Y 0 to 479, not '" + std::string(at) + "'");
       atX = int(*x);
       atY = int(*y);
+    } else if (a == "--palette") {
+      if (!hasValue) return usage("--palette needs a palette file");
+      givenPalette = std::string(call.args[++i]);
     } else if (a == "--sprite") {
       if (!hasValue) return usage("--sprite needs the file of the masks");
       masks = std::string(call.args[++i]);
@@ -139,6 +148,15 @@ int RunBasic(const CommandCall& call) {
     return fail(std::to_string(image.width) + " x " + std::to_string(image.height) + " pixels do not fit on SCREEN " +
                 std::to_string(target.number) + " (" + std::to_string(target.width) + "x" +
                 std::to_string(target.height) + ")");
+  std::optional<ScreenPalette> palette;
+  std::string paletteFile;
+  if (!FindPalette(*file, givenPalette, palette, paletteFile, error)) return fail("its palette " + paletteFile + ": " + error);
+  if (palette) {
+    ScreenPalette onScreen;
+    if (!PaletteForScreen(*palette, request.screen, onScreen, error))
+      return fail("its palette " + paletteFile + " is for SCREEN " + std::to_string(palette->screen) + ": " + error);
+    request.palette = onScreen;
+  }
   request.dosName = *dosName;
   request.width = image.width;
   request.height = image.height;

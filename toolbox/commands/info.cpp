@@ -10,16 +10,20 @@
 #include "toolbox/cli/files.h"
 #include "toolbox/commands/commands.h"
 #include "toolbox/commands/info_sheet.h"
+#include "toolbox/commands/palette_option.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: qvl info FILE.QVL... [--json]\n"
+    "usage: qvl info FILE.QVL... [--json] [--palette FILE.PAL]\n"
     "Shows each image file's header (FDh, segment, offset, length), the picture's width and\n"
     "height and the array bytes they need, whether the length matches them, the DIM line of a\n"
     "16-bit integer array that holds the file, and where on SCREEN 9 (640x350) and SCREEN 12\n"
     "(640x480) the picture fits. A file that is not an image array: the reason, exit status 1.\n"
-    "  --json  one JSON array with an object per file\n";
+    "The palette the picture is shown in, when it has one of its own: that of FILE.PAL beside\n"
+    "FILE.QVL (qvl make writes it) or of the palette file given.\n"
+    "  --json     one JSON array with an object per file\n"
+    "  --palette  the palette file of every file named\n";
 
 constexpr InfoRecogniser kRecognisers[] = {RecogniseSheet};
 
@@ -157,9 +161,14 @@ Report Describe(const ImageFile& image) {
 int RunInfo(const CommandCall& call) {
   bool json = false;
   std::vector<std::string> files;
-  for (std::string_view a : call.args) {
+  std::string given;
+  for (size_t i = 0; i < call.args.size(); ++i) {
+    const std::string_view a = call.args[i];
     if (a == "--json") {
       json = true;
+    } else if (a == "--palette") {
+      if (i + 1 >= call.args.size()) return BadUsage(call, "--palette needs a palette file");
+      given = std::string(call.args[++i]);
     } else if (a.size() > 1 && a[0] == '-') {
       return BadUsage(call, "unknown option '" + std::string(a) + "'");
     } else {
@@ -181,13 +190,33 @@ int RunInfo(const CommandCall& call) {
     } else if (!ok) {
       error = "cannot read it: " + error;
     }
+    std::optional<ScreenPalette> palette;
+    std::string paletteFile;
+    if (ok && !FindPalette(file, given, palette, paletteFile, error)) {
+      ok = false;
+      error = "its palette " + paletteFile + ": " + error;
+    }
     if (!ok) {
       status = FileFailed(call, file, error);
+    }
+    Report report = ok ? Describe(image) : Report{};
+    if (palette) {
+      std::string line = "palette    " + TerminalText(paletteFile) + ", SCREEN " + std::to_string(palette->screen) + ":";
+      std::string colours;
+      for (const Rgb& c : ShownColours(*palette)) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%02X%02X%02X", c.r, c.g, c.b);
+        line += std::string(" ") + hex;
+        colours += std::string(colours.empty() ? "" : ", ") + "\"" + hex + "\"";
+      }
+      report.lines.push_back(line);
+      report.json.push_back("\"palette\": {\"file\": " + JsonString(paletteFile) +
+                            ", \"screen\": " + std::to_string(palette->screen) + ", \"colours\": [" + colours + "]}");
     }
     if (json) {
       std::string object = "  {\"file\": " + JsonString(file);
       if (ok) {
-        for (const std::string& member : Describe(image).json) object += ", " + member;
+        for (const std::string& member : report.json) object += ", " + member;
       } else {
         object += ", \"error\": " + JsonString(error);
       }
@@ -195,7 +224,7 @@ int RunInfo(const CommandCall& call) {
       std::fputs(object.c_str(), call.out);
     } else if (ok) {
       std::fprintf(call.out, "%s\n", TerminalText(file).c_str());
-      for (const std::string& line : Describe(image).lines) std::fprintf(call.out, "  %s\n", line.c_str());
+      for (const std::string& line : report.lines) std::fprintf(call.out, "  %s\n", line.c_str());
     }
   }
   if (json) std::fputs("]\n", call.out);

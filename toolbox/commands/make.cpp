@@ -25,6 +25,7 @@
 
 #include "formats/converter_bitmap.h"
 #include "formats/image_file.h"
+#include "formats/screen_palette.h"
 #include "formats/terminal_text.h"
 #include "services/pc/errors.h"
 #include "toolbox/cli/command_line.h"
@@ -49,10 +50,15 @@ constexpr char kUsage[] =
     "                     it is stopped, with whatever it started\n"
     "One line per file (its size, or the converter's reason for refusing it), then a summary.\n"
     "An existing .QVL is replaced only when the new one is complete.\n"
+    "A bitmap whose colour table holds a palette of the screen's levels other than the default\n"
+    "(as qvl prep --palette writes it) also gives NAME.PAL beside NAME.QVL, for qvl info, png and\n"
+    "basic: 56 bytes, \"QVLPAL\", the screen (9 or 12), 16, then the red, green and blue levels of\n"
+    "colours 0 to 15 (docs/palette.md). The .QVL's bytes are the converter's.\n"
     "Exit status 0 when every file was made, 1 otherwise, 2 for bad usage.\n";
 
 constexpr int kDefaultTimeoutSeconds = 120;
-constexpr uint64_t kBitmapHeaderBytes = 54;  // the file header and the information header
+// The file header, the information header and the colour table (which asks for a palette).
+constexpr uint64_t kBitmapHeaderBytes = 118;
 
 struct MakeJob {
   fs::path bitmap;
@@ -281,6 +287,24 @@ class RunFolders {
   std::map<dev_t, Folder> folders_;
 };
 
+// The .QVL holds no colours: a bitmap whose colour table asks for a palette of its own gets it
+// as a palette file beside the image file. One with the default table removes an old palette
+// file of that name there, which would otherwise give the new picture the old picture's colours.
+bool WritePaletteBeside(std::span<const uint8_t> header, const fs::path& file, std::string& error) {
+  static constexpr OutputRules kPaletteOutput{".PAL", "a palette file"};
+  if (const std::optional<ScreenPalette> palette = PaletteOfBitmap(header))
+    return SaveOutput(file, EncodePaletteFile(*palette), kPaletteOutput, error);
+  ScreenPalette old;
+  std::string reason;
+  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(file, reason, kPaletteFileBytes);
+  std::error_code ec;
+  if (bytes && DecodePaletteFile(*bytes, old, reason) && !fs::remove(file, ec) && ec) {
+    error = ec.message();
+    return false;
+  }
+  return true;
+}
+
 MakeOutcome MakeOne(const MakeJob& job, const ToolboxHost& host, const std::string& adapter, int timeoutSeconds,
                     RunFolders& runs) {
   MakeOutcome outcome;
@@ -340,6 +364,11 @@ MakeOutcome MakeOne(const MakeJob& job, const ToolboxHost& host, const std::stri
     outcome.made = true;
     outcome.line = shown + ": made " + TerminalText(target.string()) + ", " + std::to_string(image.width) + " x " +
                    std::to_string(image.height) + ", " + std::to_string(bytes->size()) + " bytes";
+    const fs::path palette = job.outDir / (Upper(base) + ".PAL");
+    if (!WritePaletteBeside(header, palette, error))
+      outcome.line += "; cannot write " + TerminalText(palette.string()) + ": " + TerminalText(error);
+    else if (PaletteOfBitmap(header))
+      outcome.line += ", palette " + TerminalText(palette.string());
     return outcome;
   }
   if (run.signal != 0) return refuse("the converter was killed by " + SignalName(run.signal) + " and wrote no file");

@@ -115,7 +115,7 @@ OptionParse ParsePrepOption(std::span<const std::string_view> args, size_t& i, P
 }
 
 std::string PrepOptionsButTransparent() {
-  const std::string all(kPrepOptionsHelp);
+  const std::string all = std::string(kPrepOptionsHelp) + std::string(kPaletteOptionsHelp) + kPaletteBeside;
   const size_t start = all.find("  --transparent");
   if (start == std::string::npos) return all;
   const size_t next = all.find("\n  --", start);

@@ -14,6 +14,7 @@
 
 #include "formats/get_put_array.h"
 #include "toolbox/cli/output_file.h"
+#include "toolbox/commands/palette_option.h"
 #include "toolbox/prep.h"
 
 // One option at args[i] (its value, if any, at args[i + 1]): Taken moves i past it, Bad sets
@@ -23,12 +24,21 @@ OptionParse ParsePrepOption(std::span<const std::string_view> args, size_t& i, P
                             std::string& error);
 // The options as `--help` lists them.
 extern const std::string_view kPrepOptionsHelp;
-// The same but for --transparent, which qvl sprite and qvl sheet give a meaning of their own.
+// The same but for --transparent, which qvl sprite and qvl sheet give a meaning of their own, with
+// the palette's options and where the palette goes.
 std::string PrepOptionsButTransparent();
+inline constexpr const char* kPaletteBeside =
+    "With a palette of the picture's own (or of a bitmap's colour table that holds one), NAME.PAL\n"
+    "beside the first image file written holds it, for qvl info, png and basic.\n";
 
-// Prep's options, and the sprite commands' transparent display colour (-1: none given).
+// --palette default|own|FILE and --free-background (toolbox/commands/palette_option.h).
+OptionParse ParsePaletteOption(std::span<const std::string_view> args, size_t& i, PaletteOption& option,
+                               std::string& error);
+
+// Prep's options, the palette, and the sprite commands' transparent display colour (-1: none given).
 struct CommonOptions {
   PrepOptions prep;
+  PaletteOption palette;
   int transparent = -1;
 };
 
@@ -59,8 +69,10 @@ template <typename Own>
 bool ReadArguments(std::span<const std::string_view> args, bool spriteTransparent, CommonOptions& options,
                    std::vector<std::string>& files, std::string& error, Own own) {
   for (size_t i = 0; i < args.size();) {
-    const OptionParse shared = spriteTransparent ? ParseCommonOption(args, i, options, error)
-                                                 : ParsePrepOption(args, i, options.prep, error);
+    OptionParse shared = ParsePaletteOption(args, i, options.palette, error);
+    if (shared == OptionParse::NotMine)
+      shared = spriteTransparent ? ParseCommonOption(args, i, options, error)
+                                 : ParsePrepOption(args, i, options.prep, error);
     if (shared == OptionParse::Taken) continue;
     if (shared == OptionParse::Bad) return false;
     const std::string_view arg = args[i++];

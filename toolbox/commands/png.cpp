@@ -1,5 +1,5 @@
-// qvl png: an image file's picture as an indexed PNG in the default palette's colours, whose
-// pixel values are the display colour numbers.
+// qvl png: an image file's picture as an indexed PNG in the colours the screen shows it in (its
+// palette file's, else the default palette's), whose pixel values are the display colour numbers.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,19 +9,30 @@
 #include "toolbox/cli/files.h"
 #include "toolbox/cli/output_file.h"
 #include "toolbox/commands/commands.h"
+#include "toolbox/commands/palette_option.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: qvl png FILE.QVL OUT.PNG [--force]\n"
-    "Writes the picture of an image file as an 8-bit indexed PNG in the 16 colours of the\n"
-    "screen's default palette; each pixel's value is its colour number 0 to 15. An existing\n"
+    "usage: qvl png FILE.QVL OUT.PNG [--palette FILE.PAL] [--force]\n"
+    "Writes the picture of an image file as an 8-bit indexed PNG in the 16 colours the screen\n"
+    "shows it in: those of the palette file given, else of FILE.PAL beside FILE.QVL (qvl make\n"
+    "writes it for a picture of its own palette), else of the screen's default palette; each\n"
+    "pixel's value is its colour number 0 to 15. An existing\n"
     "OUT.PNG is replaced only when the new one is complete; an OUT not named .PNG is refused\n"
     "unless --force.\n";
 
 int RunPng(const CommandCall& call) {
   bool force = false;
-  const std::vector<std::string_view> args = WithoutForce(call.args, force);
+  std::vector<std::string_view> args = WithoutForce(call.args, force);
+  std::string given;
+  for (size_t i = 0; i < args.size(); ++i)
+    if (args[i] == "--palette") {
+      if (i + 1 >= args.size()) return BadUsage(call, "--palette needs a palette file");
+      given = std::string(args[i + 1]);
+      args.erase(args.begin() + ptrdiff_t(i), args.begin() + ptrdiff_t(i) + 2);
+      break;
+    }
   for (const std::string_view a : args)
     if (a.starts_with('-')) return BadUsage(call, "unknown option '" + std::string(a) + "'");
   if (args.size() != 2) return BadUsage(call, "give one image file to read and one PNG file to write");
@@ -36,9 +47,13 @@ int RunPng(const CommandCall& call) {
   if (!ReadImageFile(*bytes, image, error)) return fail(in, "not an image file: " + error);
   IndexedImage picture;
   if (!DecodeGetPutArray(image.array(), picture, error)) return fail(in, error);
+  std::optional<ScreenPalette> own;
+  std::string paletteFile;
+  if (!FindPalette(in, given, own, paletteFile, error)) return fail(paletteFile, error);
+  const std::array<Rgb, 16> shown = own ? ShownColours(*own) : kDefaultPalette;
   std::vector<uint8_t> png;
-  if (!call.host.encodeIndexedPng(int(picture.width), int(picture.height), picture.pixels.data(),
-                                  kDefaultPalette.data(), int(kDefaultPalette.size()), png, error))
+  if (!call.host.encodeIndexedPng(int(picture.width), int(picture.height), picture.pixels.data(), shown.data(),
+                                  int(shown.size()), png, error))
     return fail(out, "cannot write it: " + error);
   if (!SaveOutput(out, png, rules, error)) return fail(out, error);
   return kExitOk;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "formats/bmp4.h"
+#include "toolbox/commands/palette_option.h"
 #include "toolbox/cli/output_file.h"
 #include "toolbox/commands/commands.h"
 #include "toolbox/commands/picture_commands.h"
@@ -20,7 +21,10 @@ const std::string kUsage = std::string(
     "dithered. OUT is replaced only when the whole new bitmap is written; an OUT not named .BMP\n"
     "is refused unless --force.\n\n"
     "Options:\n"
-    "  --force              write OUT whatever its name\n") + std::string(kPrepOptionsHelp);
+    "  --force              write OUT whatever its name\n") + std::string(kPrepOptionsHelp) +
+    std::string(kPaletteOptionsHelp) +
+    "The bitmap's colour table holds the palette, so that viewers show what the screen will;\n"
+    "qvl make writes it beside the image file as NAME.PAL, for qvl basic to set.\n";
 
 int RunPrep(const CommandCall& call) {
   CommonOptions common;
@@ -29,7 +33,8 @@ int RunPrep(const CommandCall& call) {
   const std::vector<std::string_view> args = WithoutForce(call.args, force);
   std::string error;
   if (!ReadArguments(args, false, common, files, error, NoOwnOptions)) return BadUsage(call, error);
-  const PrepOptions& options = common.prep;
+  PrepOptions options = common.prep;
+  PaletteOption& palette = common.palette;
   if (files.size() != 2) return BadUsage(call, "give one picture to read and one bitmap to write");
   if (options.size == SizeRule::Exact && !FitsConverter(options.width, options.height))
     return BadUsage(call, "--size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
@@ -44,9 +49,14 @@ int RunPrep(const CommandCall& call) {
   const OutputRules rules{".BMP", "a bitmap", force};
   if (std::string refusal = OutputRefusal(out, rules); !refusal.empty()) return FileFailed(call, out, refusal);
   std::string reason;
-  IndexedImage image;
-  if (!PrepPicture(in, options, image, reason)) return FileFailed(call, in, reason);
-  const std::vector<uint8_t> bitmap = EncodeBmp4(int(image.width), int(image.height), image.pixels);
+  if (!ReadPaletteOption(palette, reason)) return FileFailed(call, palette.file, reason);
+  LinearPicture picture;
+  if (!ReadPicture(in, PrepPlan(options), picture, reason)) return FileFailed(call, in, reason);
+  ScreenPalette chosen;
+  if (!ChoosePalette(picture, options, palette.choice, chosen, reason)) return FileFailed(call, palette.file, reason);
+  options.palette = ShownColours(chosen);
+  const IndexedImage image = ChooseColours(picture, options);
+  const std::vector<uint8_t> bitmap = EncodeBmp4(int(image.width), int(image.height), image.pixels, options.palette);
   if (!SaveOutput(out, bitmap, rules, reason)) return FileFailed(call, out, reason);
   return kExitOk;
 }

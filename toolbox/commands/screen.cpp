@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "formats/basic_screens.h"
+#include "formats/bmp4.h"
 #include "formats/get_put_array.h"
 #include "formats/memory_image.h"
 #include "formats/terminal_text.h"
 #include "toolbox/basic/dialects.h"
 #include "toolbox/cli/command_line.h"
+#include "toolbox/cli/files.h"
 #include "toolbox/cli/output_file.h"
 #include "toolbox/commands/commands.h"
 #include "toolbox/commands/picture_commands.h"
@@ -34,7 +36,7 @@ const std::string kUsage = std::string(
     "  --planes             write the four planes of display memory instead, NAME.PL0 to\n"
     "                       NAME.PL3, to BLOAD into segment A000h one by one with the\n"
     "                       Sequencer's map mask set\n") +
-    std::string(kPrepOptionsHelp);
+    std::string(kPrepOptionsHelp) + std::string(kPaletteOptionsHelp) + kPaletteBeside;
 
 int RunScreen(const CommandCall& call) {
   CommonOptions options;
@@ -62,12 +64,17 @@ int RunScreen(const CommandCall& call) {
   const uint32_t width = uint32_t(target.width), height = uint32_t(target.height);
 
   std::string reason;
+  if (!ReadPaletteOption(options.palette, reason)) return FileFailed(call, options.palette.file, reason);
+  std::optional<ScreenPalette> palette;
   IndexedImage screen{width, height, std::vector<uint8_t>(size_t(width) * height, 0)};
   IndexedImage picture;
   const std::optional<bool> converterBitmap = ReadIfConverterBitmap(in, picture, reason);
   if (!converterBitmap) return FileFailed(call, in, reason);
   if (*converterBitmap && picture.width == width && picture.height == height) {
     screen = picture;
+    std::string unread;
+    if (const std::optional<std::vector<uint8_t>> start = ReadFileStart(in, kBmp4PixelOffset, unread))
+      palette = PaletteOfBitmap(*start);
   } else {
     // The size is chosen, and a size larger than the screen refused, before a pixel is decoded.
     bool tooLarge = false;
@@ -88,6 +95,11 @@ int RunScreen(const CommandCall& call) {
     LinearPicture decoded;
     if (!ReadPicture(in, plan, decoded, reason))
       return tooLarge ? BadUsage(call, reason) : FileFailed(call, in, reason);
+    ScreenPalette chosen;
+    if (!ChoosePalette(decoded, options.prep, options.palette.choice, chosen, reason))
+      return FileFailed(call, options.palette.file, reason);
+    if (options.palette.choice.kind != PaletteChoice::Default) palette = chosen;
+    options.prep.palette = ShownColours(chosen);
     const IndexedImage prepared = ChooseColours(decoded, options.prep);
     const uint32_t left = (width - prepared.width) / 2, top = (height - prepared.height) / 2;
     for (uint32_t y = 0; y < prepared.height; ++y)
@@ -108,6 +120,7 @@ int RunScreen(const CommandCall& call) {
     }
     std::fprintf(call.out, "qvl basic %s.PL0 %s.PL1 %s.PL2 %s.PL3 writes a program that loads them\n",
                  TerminalText(name).c_str(), TerminalText(name).c_str(), TerminalText(name).c_str(), TerminalText(name).c_str());
+    if (!WritePaletteBeside(name + ".PL0", palette, false, call.out, reason)) return FileFailed(call, name, reason);
     return kExitOk;
   }
   const std::vector<Strip> strips = CutStrips(screen, kStripBytes);
@@ -126,6 +139,7 @@ int RunScreen(const CommandCall& call) {
     command += ".QVL";
   }
   std::fprintf(call.out, "%s writes a program that PUTs them one below the other\n", command.c_str());
+  if (!WritePaletteBeside(name + "1.QVL", palette, false, call.out, reason)) return FileFailed(call, name, reason);
   return kExitOk;
 }
 

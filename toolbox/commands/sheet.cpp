@@ -95,7 +95,9 @@ int RunSheet(const CommandCall& given) {
   };
   SourcePicture source;
   std::string reason;
-  if (!ReadSource(files[0], options.prep, options.transparent, Sizing::OwnSize, tilesTaken, source, reason))
+  if (!ReadPaletteOption(options.palette, reason)) return FileFailed(call, options.palette.file, reason);
+  if (!ReadSource(files[0], options.prep, options.palette.choice, options.transparent, Sizing::OwnSize, tilesTaken,
+                  source, reason))
     return FileFailed(call, files[0], reason);
   const std::vector<IndexedImage> tiles = CutTiles(source.image, tileWidth, tileHeight, uint32_t(taken));
   if (!WriteImageArray(files[1], EncodeSheet(tiles), force, reason))
@@ -118,6 +120,7 @@ int RunSheet(const CommandCall& given) {
                "%s PUT a whole array: copy a tile's %llu elements into an array of its own "
                "first (qvl basic %s writes such a program)\n",
                whole.c_str(), static_cast<unsigned long long>(elements), TerminalText(files[1]).c_str());
+  if (!WritePaletteBeside(files[1], source.palette, force, call.out, reason)) return FileFailed(call, files[1], reason);
   return kExitOk;
 }
 

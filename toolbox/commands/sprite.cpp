@@ -44,7 +44,9 @@ int RunSprite(const CommandCall& given) {
     return FileFailed(call, refused->first, refused->second);
   SourcePicture source;
   std::string reason;
-  if (!ReadSource(files[0], options.prep, options.transparent, Sizing::Converter, nullptr, source, reason))
+  if (!ReadPaletteOption(options.palette, reason)) return FileFailed(call, options.palette.file, reason);
+  if (!ReadSource(files[0], options.prep, options.palette.choice, options.transparent, Sizing::Converter, nullptr,
+                  source, reason))
     return FileFailed(call, files[0], reason);
   const Sprite sprite = MakeSprite(source.image, source.transparent);
   const std::vector<uint8_t> picture = EncodeGetPutArray(sprite.picture);
@@ -56,6 +58,7 @@ int RunSprite(const CommandCall& given) {
   const size_t clear = size_t(std::count_if(source.transparent.begin(), source.transparent.end(),
                                             [](uint8_t t) { return t != 0; }));
   std::fprintf(call.out, "transparent pixels: %zu of %zu\n", clear, source.transparent.size());
+  if (!WritePaletteBeside(files[1], source.palette, force, call.out, reason)) return FileFailed(call, files[1], reason);
   return kExitOk;
 }
 

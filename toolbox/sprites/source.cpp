@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "formats/basic_screens.h"
+#include "formats/bmp4.h"
 #include "formats/converter_bitmap.h"
 #include "toolbox/cli/files.h"
 #include "toolbox/sprites/sprites.h"
@@ -43,11 +44,15 @@ std::optional<bool> ReadIfConverterBitmap(const std::string& file, IndexedImage&
   return true;
 }
 
-bool ReadSource(const std::string& file, const PrepOptions& options, int transparentColour, Sizing sizing,
-                const KeepPart& keep, SourcePicture& source, std::string& reason) {
+bool ReadSource(const std::string& file, const PrepOptions& options, const PaletteChoice& palette,
+                int transparentColour, Sizing sizing, const KeepPart& keep, SourcePicture& source,
+                std::string& reason) {
   const std::optional<bool> converterBitmap = ReadIfConverterBitmap(file, source.image, reason);
   if (!converterBitmap) return false;
   if (*converterBitmap) {
+    std::string unread;
+    if (const std::optional<std::vector<uint8_t>> start = ReadFileStart(file, kBmp4PixelOffset, unread))
+      source.palette = PaletteOfBitmap(*start);
     PicturePlan whole{int(source.image.width), int(source.image.height), 0, 0};
     if (keep && !keep(whole, reason)) return false;
     if (whole.keepWidth || whole.keepHeight)
@@ -91,6 +96,10 @@ bool ReadSource(const std::string& file, const PrepOptions& options, int transpa
   }
   PrepOptions colourOptions = options;
   colourOptions.transparent = -1;
+  ScreenPalette chosen;
+  if (!ChoosePalette(sized, colourOptions, palette, chosen, reason)) return false;
+  if (palette.kind != PaletteChoice::Default) source.palette = chosen;
+  colourOptions.palette = ShownColours(chosen);
   source.image = ChooseColours(sized, colourOptions);
   if (transparentColour >= 0)
     for (size_t i = 0; i < pixels; ++i) source.transparent[i] |= source.image.pixels[i] == transparentColour;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "formats/get_put_array.h"
+#include "formats/screen_palette.h"
+#include "toolbox/palette_search.h"
 #include "toolbox/prep.h"
 
 // The largest size inside boxWidth x boxHeight that shows a width x height picture (square
@@ -20,6 +22,7 @@ PictureSize FitInBox(int width, int height, int boxWidth, int boxHeight, int scr
 struct SourcePicture {
   IndexedImage image;
   std::vector<uint8_t> transparent;
+  std::optional<ScreenPalette> palette;  // its own, when it has one: written beside the image files
 };
 
 // Converter: a prepared picture gets the size the converter takes (TargetSize); OwnSize: it
@@ -37,7 +40,9 @@ std::optional<bool> ReadIfConverterBitmap(const std::string& file, IndexedImage&
 
 // A 16-colour bitmap as the converter shows it, with colour `transparentColour` (0 when -1)
 // transparent; any other picture prepared, transparent where its alpha is below one half or,
-// with a colour given, where it was prepared to that colour. False, with the reason, when the
-// file cannot be read, no size fits or `keep` refuses.
-bool ReadSource(const std::string& file, const PrepOptions& options, int transparentColour, Sizing sizing,
-                const KeepPart& keep, SourcePicture& source, std::string& reason);
+// with a colour given, where it was prepared to that colour, onto the palette chosen (a bitmap's
+// own is the one its colour table holds, if any). False, with the reason, when the file cannot be
+// read, no size fits, `keep` refuses or a palette file's colours do not fit the screen.
+bool ReadSource(const std::string& file, const PrepOptions& options, const PaletteChoice& palette,
+                int transparentColour, Sizing sizing, const KeepPart& keep, SourcePicture& source,
+                std::string& reason);
