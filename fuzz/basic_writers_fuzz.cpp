@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const BasicScreen* s = ScreenNumbered(screen);
       if (!s || !DialectOf(dialect).HasScreen(screen) || width == 0 || height == 0) return 0;
       if (x < 0 || y < 0 || x + int64_t(width) > s->width || y + int64_t(height) > s->height) return 0;
-      PictureRequest request{dialect, names[0], width, height, std::max<uint32_t>(length, 4), screen, x, y};
+      PictureRequest request{dialect, names[0], width, height, std::max<uint32_t>(length, 4), screen, x, y,
+                              std::nullopt};
       program = PictureProgram(request);
       written = true;
       opened = {names[0]};
