@@ -44,7 +44,8 @@ fuzz:
 # The primitive benchmarks, then the end-to-end table against the floor and ImageMagick; qvl make's
 # batches against shell loops of quorvel and of the floor.
 # The dithering figures of qvl prep beside ImageMagick and netpbm (Debian's photographs, numpy, scipy);
-# qvl prep's time and memory beside ImageMagick and ffmpeg, and on hostile and large files.
+# qvl prep's time and memory beside ImageMagick and ffmpeg, and on hostile and large files; the own
+# palettes against the fixed one.
 bench: build
 	@bash scripts/install-deps bench
 	$(BUILD)/quorvel_bench
@@ -52,6 +53,7 @@ bench: build
 	/usr/bin/python3 bench/prep-quality --qvl $(BUILD)/qvl
 	/usr/bin/python3 bench/prep-vs-tools --qvl $(BUILD)/qvl
 	/usr/bin/python3 bench/prep-hostile --qvl $(BUILD)/qvl
+	/usr/bin/python3 bench/palette-quality --qvl $(BUILD)/qvl
 	/usr/bin/python3 bench/make-batch $(BUILD)
 
 clean:
