@@ -119,15 +119,28 @@ constexpr Spread kFloydSteinberg[] = {{1, 0, 7 / 16.f}, {-1, 1, 3 / 16.f}, {0, 1
 constexpr Spread kAtkinson[] = {{1, 0, 1 / 8.f}, {2, 0, 1 / 8.f}, {-1, 1, 1 / 8.f},
                                 {0, 1, 1 / 8.f}, {1, 1, 1 / 8.f}, {0, 2, 1 / 8.f}};
 
-// Error diffusion along serpentine rows: each pixel takes the palette colour nearest (in
-// OKLab) to its own colour plus the error carried to it, and passes on what that choice missed,
-// measured in linear light or in OKLab.
+// Below this chroma (OKLab) a source counts as grey and is shown with the greys alone: a grey
+// photograph takes no coloured speck.
+constexpr float kGreyChroma = 0.02f;
+// Where the source has (next to) none of a channel, the wanted colour is looked at with that
+// channel at most this far below black. Further down, OKLab's cube roots turn the carried deficit
+// into a strong hue of the opposite kind: a deep red's deficit of green and blue reads as yellow
+// and picks brown. The error itself is carried whole.
+constexpr float kSeenBelowBlack = -0.05f, kNoneOfAChannel = 0.02f;
+
+// Error diffusion along serpentine rows: each pixel takes the palette colour nearest (in OKLab)
+// to its own colour plus the error carried to it (a grey source: the nearest grey), and passes on
+// what that choice missed, measured in linear light or in OKLab.
 void Diffuse(const Source& s, const Palette& pal, std::span<const Spread> kernel, ErrorSpace space,
              std::vector<uint8_t>& chosen) {
   constexpr int kPad = 2, kRows = 3;
   const int stride = s.width + 2 * kPad;
   std::vector<float> error(size_t(stride) * kRows * 3, 0.0f);
   auto errorAt = [&](int x, int y) { return &error[(size_t(y % kRows) * size_t(stride) + size_t(x + kPad)) * 3]; };
+  // The palette's greys; with none among the colours allowed, a grey source takes any colour.
+  uint16_t greys = 0;
+  for (int i = 0; i < pal.count; ++i)
+    if (std::hypot(pal.lab[size_t(i)].a, pal.lab[size_t(i)].b) < 1e-3f) greys = uint16_t(greys | 1u << i);
   for (int y = 0; y < s.height; ++y) {
     const bool back = y % 2 == 1;
     for (int i = 0; i < s.width; ++i) {
@@ -139,20 +152,42 @@ void Diffuse(const Source& s, const Palette& pal, std::span<const Spread> kernel
         continue;
       }
       const float* src = &s.rgb[p * 3];
+      const Lab source = OklabOf(src);
+      const float chroma = std::sqrt(source.a * source.a + source.b * source.b);
+      const bool grey = greys != 0 && chroma < kGreyChroma;
+      auto choose = [&](const Lab& w) {
+        if (!grey) return pal.Nearest(w);
+        int best = -1;
+        float bestDistance = 0;
+        for (int k = 0; k < pal.count; ++k) {
+          if (!(greys >> k & 1)) continue;
+          const float d = Distance2(w, pal.lab[size_t(k)]);
+          if (best < 0 || d < bestDistance) bestDistance = d, best = k;
+        }
+        return best;
+      };
       float want[3];
       int best;
       if (space == ErrorSpace::Linear) {
         // The carried error may take a colour a little past black and white, no further: dark
         // and bright areas keep their mean, and an error no colour can pay off does not grow.
         for (int c = 0; c < 3; ++c) want[c] = std::clamp(src[c] + e[c], -0.1f, 1.1f);
-        best = pal.Nearest(OklabOf(want));
+        float seen[3];
+        for (int c = 0; c < 3; ++c) seen[c] = src[c] < kNoneOfAChannel ? std::max(want[c], kSeenBelowBlack) : want[c];
+        best = choose(OklabOf(seen));
         for (int c = 0; c < 3; ++c) want[c] -= pal.linear[size_t(best)][size_t(c)];
+        if (grey) {
+          // A grey passes on light alone: a tint carried into a grey area would only wait there
+          // for the first coloured pixel.
+          const float light = 0.2126f * want[0] + 0.7152f * want[1] + 0.0722f * want[2];
+          want[0] = want[1] = want[2] = light;
+        }
       } else {
-        const Lab lab = OklabOf(src);
-        const Lab w{lab.l + e[0], lab.a + e[1], lab.b + e[2]};
-        best = pal.Nearest(w);
+        const Lab w{source.l + e[0], source.a + e[1], source.b + e[2]};
+        best = choose(w);
         const Lab& got = pal.lab[size_t(best)];
         want[0] = w.l - got.l, want[1] = w.a - got.a, want[2] = w.b - got.b;
+        if (grey) want[1] = want[2] = 0;
       }
       chosen[p] = uint8_t(best);
       e[0] = e[1] = e[2] = 0;
