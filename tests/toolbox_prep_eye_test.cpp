@@ -191,7 +191,8 @@ TEST(PrepEye, EveryBlockKeepsItsMeanColour) {
             const Rgb s = DisplayLinear(d.At(x, y));
             const uint16_t* p = c.picture.At(x, y);
             shown = {shown.r + s.r / 256, shown.g + s.g / 256, shown.b + s.b / 256};
-            source = {source.r + p[0] / 65535.0 / 256, source.g + p[1] / 65535.0 / 256, source.b + p[2] / 65535.0 / 256};
+            const double scale = 65535.0 * 256;
+            source = {source.r + p[0] / scale, source.g + p[1] / scale, source.b + p[2] / scale};
           }
         const double e = OklabDistance(shown, source);
         if (e > worst) worst = e, worstX = bx, worstY = by;
