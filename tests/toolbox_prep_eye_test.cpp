@@ -11,22 +11,22 @@
 
 namespace {
 
-struct Rgb {
-  double r, g, b;  // linear light
+struct Light {
+  double r, g, b;  // linear
 };
 
-Rgb LinearOf(uint32_t srgb) {
+Light LinearOf(uint32_t srgb) {
   return {SrgbToLinear((srgb >> 16 & 0xFF) / 255.0), SrgbToLinear((srgb >> 8 & 0xFF) / 255.0),
           SrgbToLinear((srgb & 0xFF) / 255.0)};
 }
 
-Rgb DisplayLinear(uint8_t n) {
-  const PaletteColour c = kDefaultPalette[n];
+Light DisplayLinear(uint8_t n) {
+  const Rgb c = kDefaultPalette[n];
   return LinearOf(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
 }
 
 // OKLab by its published matrices, apart from the program's own code.
-std::array<double, 3> Oklab(const Rgb& c) {
+std::array<double, 3> Oklab(const Light& c) {
   const double l = std::cbrt(0.4122214708 * c.r + 0.5363325363 * c.g + 0.0514459929 * c.b);
   const double m = std::cbrt(0.2119034982 * c.r + 0.6806995451 * c.g + 0.1073969566 * c.b);
   const double s = std::cbrt(0.0883024619 * c.r + 0.2817188376 * c.g + 0.6299787005 * c.b);
@@ -35,7 +35,7 @@ std::array<double, 3> Oklab(const Rgb& c) {
           0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
 }
 
-double OklabDistance(const Rgb& p, const Rgb& q) {
+double OklabDistance(const Light& p, const Light& q) {
   const auto a = Oklab(p), b = Oklab(q);
   return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 }
@@ -47,7 +47,7 @@ LinearPicture Picture(int w, int h, F colourAt) {
   p.height = h;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const Rgb c = colourAt(x, y);
+      const Light c = colourAt(x, y);
       for (double v : {c.r, c.g, c.b, 1.0}) p.rgba.push_back(uint16_t(std::lround(std::clamp(v, 0.0, 1.0) * 65535)));
     }
   return p;
@@ -81,9 +81,9 @@ constexpr uint16_t Set(std::initializer_list<int> colours) {
   return s;
 }
 
-std::string Used(const DisplayImage& d) {
+std::string Used(const IndexedImage& d) {
   std::array<int, 16> count{};
-  for (uint8_t n : d.colours) ++count[n];
+  for (uint8_t n : d.pixels) ++count[n];
   std::string text;
   for (int n = 0; n < 16; ++n)
     if (count[size_t(n)]) text += " " + std::to_string(n) + ":" + std::to_string(count[size_t(n)]);
@@ -91,7 +91,7 @@ std::string Used(const DisplayImage& d) {
 }
 
 // A grey picture with the look of a photograph: smooth shading, edges and fine texture.
-Rgb PhotoGrey(int x, int y) {
+Light PhotoGrey(int x, int y) {
   const double v = 0.45 + 0.3 * std::sin(x * 0.05) * std::cos(y * 0.07) + 0.1 * std::sin(x * 0.9 + y * 1.7) +
                    ((x / 23 + y / 17) % 2 ? 0.12 : -0.12);
   const double l = std::pow(std::clamp(v, 0.0, 1.0), 2.2);
@@ -108,14 +108,14 @@ TEST(PrepEye, AGreySourceTakesOnlyTheFourGreys) {
       {"flat 5A5A5A", Flat(64, 32, 0x5A5A5A)},
       {"flat 808080", Flat(64, 32, 0x808080)},
       {"flat C8C8C8", Flat(64, 32, 0xC8C8C8)},
-      {"ramp", Picture(256, 24, [](int x, int) { const double l = SrgbToLinear(x / 255.0); return Rgb{l, l, l}; })},
+      {"ramp", Picture(256, 24, [](int x, int) { const double l = SrgbToLinear(x / 255.0); return Light{l, l, l}; })},
       {"photo-like", Picture(160, 100, PhotoGrey)},
   };
   for (const Case& c : cases)
     for (const Method& m : kDiffusion) {
-      const DisplayImage d = ChooseColours(c.picture, With(m));
+      const IndexedImage d = ChooseColours(c.picture, With(m));
       uint16_t used = 0;
-      for (uint8_t n : d.colours) used = uint16_t(used | 1u << n);
+      for (uint8_t n : d.pixels) used = uint16_t(used | 1u << n);
       EXPECT_EQ(used & ~kGreys, 0) << c.name << " by " << m.name << " used" << Used(d);
     }
 }
@@ -142,9 +142,9 @@ TEST(PrepEye, AFlatColourIsShownWithColoursOfItsOwnHue) {
   for (const Case& c : cases)
     for (const Method& m : kDiffusion) {
       if (m.space == ErrorSpace::Oklab) continue;  // carried in OKLab, the error is not bounded the same way
-      const DisplayImage d = ChooseColours(Flat(64, 32, c.srgb), With(m));
+      const IndexedImage d = ChooseColours(Flat(64, 32, c.srgb), With(m));
       int stray = 0;
-      for (uint8_t n : d.colours) stray += !(c.allowed >> n & 1);
+      for (uint8_t n : d.pixels) stray += !(c.allowed >> n & 1);
       EXPECT_EQ(stray, 0) << std::hex << c.srgb << " by " << m.name << " used" << Used(d);
     }
 }
@@ -152,10 +152,10 @@ TEST(PrepEye, AFlatColourIsShownWithColoursOfItsOwnHue) {
 // The reds in a flat #C00000: no brown at all, reds (and nothing but reds) for nearly all of it.
 TEST(PrepEye, ADeepRedStaysRed) {
   for (const uint32_t srgb : {0xC00000u, 0xE00000u}) {
-    const DisplayImage d = ChooseColours(Flat(64, 32, srgb), PrepOptions{});
+    const IndexedImage d = ChooseColours(Flat(64, 32, srgb), PrepOptions{});
     int reds = 0;
-    for (uint8_t n : d.colours) reds += n == 4 || n == 12;
-    EXPECT_GE(reds, int(d.colours.size()) * 95 / 100) << std::hex << srgb << " used" << Used(d);
+    for (uint8_t n : d.pixels) reds += n == 4 || n == 12;
+    EXPECT_GE(reds, int(d.pixels.size()) * 95 / 100) << std::hex << srgb << " used" << Used(d);
   }
 }
 
@@ -169,8 +169,8 @@ TEST(PrepEye, EveryBlockKeepsItsMeanColour) {
     LinearPicture picture;
   };
   auto mix = [](uint32_t from, uint32_t to, double t) {
-    const Rgb a = LinearOf(from), b = LinearOf(to);
-    return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+    const Light a = LinearOf(from), b = LinearOf(to);
+    return Light{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
   };
   const Case cases[] = {
       {"deep red", Flat(64, 32, 0xC00000)},
@@ -180,15 +180,15 @@ TEST(PrepEye, EveryBlockKeepsItsMeanColour) {
       {"grey to green", Picture(128, 64, [&](int x, int) { return mix(0x808080, 0x40A040, x / 127.0); })},
   };
   for (const Case& c : cases) {
-    const DisplayImage d = ChooseColours(c.picture, PrepOptions{});
+    const IndexedImage d = ChooseColours(c.picture, PrepOptions{});
     double worst = 0;
     int worstX = 0, worstY = 0;
-    for (int by = 0; by + 16 <= d.height; by += 16)
-      for (int bx = 0; bx + 16 <= d.width; bx += 16) {
-        Rgb shown{0, 0, 0}, source{0, 0, 0};
+    for (int by = 0; by + 16 <= int(d.height); by += 16)
+      for (int bx = 0; bx + 16 <= int(d.width); bx += 16) {
+        Light shown{0, 0, 0}, source{0, 0, 0};
         for (int y = by; y < by + 16; ++y)
           for (int x = bx; x < bx + 16; ++x) {
-            const Rgb s = DisplayLinear(d.At(x, y));
+            const Light s = DisplayLinear(d.At(uint32_t(x), uint32_t(y)));
             const uint16_t* p = c.picture.At(x, y);
             shown = {shown.r + s.r / 256, shown.g + s.g / 256, shown.b + s.b / 256};
             const double scale = 65535.0 * 256;
