@@ -131,15 +131,17 @@ constexpr float kSeenBelowBlack = -0.05f, kNoneOfAChannel = 0.02f;
 // Error diffusion along serpentine rows: each pixel takes the palette colour nearest (in OKLab)
 // to its own colour plus the error carried to it (a grey source: the nearest grey), and passes on
 // what that choice missed, measured in linear light or in OKLab.
-void Diffuse(const Source& s, const Palette& pal, std::span<const Spread> kernel, ErrorSpace space,
-             std::vector<uint8_t>& chosen) {
+void Diffuse(const Source& s, const Palette& pal, bool fixedGreys, std::span<const Spread> kernel,
+             ErrorSpace space, std::vector<uint8_t>& chosen) {
   constexpr int kPad = 2, kRows = 3;
   const int stride = s.width + 2 * kPad;
   std::vector<float> error(size_t(stride) * kRows * 3, 0.0f);
   auto errorAt = [&](int x, int y) { return &error[(size_t(y % kRows) * size_t(stride) + size_t(x + kPad)) * 3]; };
-  // The palette's greys; with none among the colours allowed, a grey source takes any colour.
+  // The palette's greys; with none among the colours allowed, a grey source takes any colour. A
+  // palette of the picture's own may hold near-greys that show a grey better: there every colour
+  // may be chosen.
   uint16_t greys = 0;
-  for (int i = 0; i < pal.count; ++i)
+  for (int i = 0; fixedGreys && i < pal.count; ++i)
     if (std::hypot(pal.lab[size_t(i)].a, pal.lab[size_t(i)].b) < 1e-3f) greys = uint16_t(greys | 1u << i);
   for (int y = 0; y < s.height; ++y) {
     const bool back = y % 2 == 1;
@@ -277,11 +279,12 @@ IndexedImage ChooseColours(const LinearPicture& picture, const PrepOptions& o) {
   if (transparency) usable = uint16_t(usable & ~(1u << o.transparent));
   if (usable == 0) usable = 1;  // callers check; never an empty palette here
   const Palette pal = PaletteOf(usable, o.palette);
+  const bool fixedGreys = o.palette == kDefaultPalette;
   const Source s = SourceOf(picture, transparency);
   std::vector<uint8_t> chosen(size_t(s.width) * size_t(s.height), 0);
   switch (o.dither) {
-    case Dither::Diffusion: Diffuse(s, pal, kFloydSteinberg, o.errorSpace, chosen); break;
-    case Dither::Atkinson: Diffuse(s, pal, kAtkinson, o.errorSpace, chosen); break;
+    case Dither::Diffusion: Diffuse(s, pal, fixedGreys, kFloydSteinberg, o.errorSpace, chosen); break;
+    case Dither::Atkinson: Diffuse(s, pal, fixedGreys, kAtkinson, o.errorSpace, chosen); break;
     case Dither::Ordered4: Order(s, pal, 4, chosen); break;
     case Dither::Ordered8: Order(s, pal, 8, chosen); break;
     case Dither::None:
