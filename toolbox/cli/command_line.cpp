@@ -3,6 +3,12 @@
 #include <charconv>
 #include <system_error>
 
+OptionWord SplitOptionWord(std::string_view word) {
+  const size_t eq = word.find('=');
+  if (!word.starts_with("--") || eq == std::string_view::npos) return {word, {}, false};
+  return {word.substr(0, eq), word.substr(eq + 1), true};
+}
+
 std::optional<long> ParseNumber(std::string_view text, long low, long high) {
   long value = 0;
   const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);

@@ -6,6 +6,14 @@
 #include <string>
 #include <string_view>
 
+// An option's word split: "--name=value" gives its name and the value after '=' (inline);
+// any other word is the name alone, its value (if it takes one) the next word.
+struct OptionWord {
+  std::string_view name, value;
+  bool inlineValue = false;
+};
+OptionWord SplitOptionWord(std::string_view word);
+
 // A decimal number within [low, high], the whole of `text`.
 std::optional<long> ParseNumber(std::string_view text, long low, long high);
 // WxH (or WXH), each side 1 to 65535.

@@ -22,13 +22,7 @@ const std::string_view kPaletteOptionsHelp =
 
 OptionParse ParsePaletteOption(std::span<const std::string_view> args, size_t& i, PaletteOption& o,
                                std::string& error) {
-  std::string_view name = args[i], value;
-  bool inlineValue = false;
-  if (const size_t eq = name.find('='); name.starts_with("--") && eq != std::string_view::npos) {
-    value = name.substr(eq + 1);
-    name = name.substr(0, eq);
-    inlineValue = true;
-  }
+  auto [name, value, inlineValue] = SplitOptionWord(args[i]);
   if (name == "--free-background" && !inlineValue) {
     o.choice.own.freeBackground = true;
     ++i;

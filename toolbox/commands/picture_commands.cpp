@@ -63,13 +63,7 @@ const std::string_view kPrepOptionsHelp =
 
 OptionParse ParsePrepOption(std::span<const std::string_view> args, size_t& i, PrepOptions& o,
                             std::string& error) {
-  std::string_view name = args[i], value;
-  bool inlineValue = false;
-  if (const size_t eq = name.find('='); name.starts_with("--") && eq != std::string_view::npos) {
-    value = name.substr(eq + 1);
-    name = name.substr(0, eq);
-    inlineValue = true;
-  }
+  auto [name, value, inlineValue] = SplitOptionWord(args[i]);
   static constexpr std::string_view kNames[] = {"--screen", "--fit", "--size", "--dither",
                                                 "--error", "--colours", "--colors", "--transparent"};
   if (std::find(std::begin(kNames), std::end(kNames), name) == std::end(kNames)) return OptionParse::NotMine;
