@@ -27,6 +27,11 @@ inline uint64_t GetPutArrayBytes(uint32_t width, uint32_t height) {
   return kGetPutHeaderBytes + 4ull * height * PlaneRowBytes(width);
 }
 
+// N in "DIM A%(N)": the last index of the 16-bit integer array that holds `bytes` (an odd byte
+// takes a whole element). Every figure the toolbox prints and every program it writes uses it;
+// the converter's own information box shows bytes / 2, one element to spare for an even count.
+inline uint64_t DimBound(uint64_t bytes) { return bytes == 0 ? 0 : (bytes + 1) / 2 - 1; }
+
 // The array of a picture of at most 65535 x 65535 pixels (larger sides cannot be written; the
 // result is then empty). Only the low four bits of each pixel count.
 std::vector<uint8_t> EncodeGetPutArray(const IndexedImage& image);

@@ -15,6 +15,9 @@ constexpr uint32_t kMemoryImageLargestLength = 0xFFFF;
 // The segment the converter records for its arrays, which have no real-mode address (readers
 // name their own destination); the offset is always 0.
 constexpr uint16_t kConverterSegment = 0x2000;
+// The segment of the 16-colour screens' display memory, where a plane file is BLOADed (one plane at a
+// time, the Sequencer's map mask choosing it).
+constexpr uint16_t kDisplaySegment = 0xA000;
 
 struct MemoryImageHeader {
   uint16_t segment = 0;

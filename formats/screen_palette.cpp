@@ -121,9 +121,25 @@ ScreenPalette PaletteOfColourTable(const std::array<Rgb, 16>& colours) {
   return p;
 }
 
-std::optional<ScreenPalette> PaletteOfBitmap(std::span<const uint8_t> bitmap) {
+namespace {
+
+// A 4-bit bitmap's colour table, entry i for bitmap index i.
+std::array<Rgb, 16> ColourTableOf(std::span<const uint8_t> bitmap) {
   constexpr size_t kTable = 54;
-  if (bitmap.size() < kTable + 64) return std::nullopt;
+  std::array<Rgb, 16> byIndex{};
+  for (size_t i = 0; i < 16; ++i) {
+    const uint8_t* entry = &bitmap[kTable + 4 * i];
+    byIndex[i] = {entry[2], entry[1], entry[0]};
+  }
+  return byIndex;
+}
+
+constexpr size_t kTableEnd = 54 + 64;
+
+}  // namespace
+
+bool IsDefaultColourTable(std::span<const uint8_t> bitmap) {
+  if (bitmap.size() < kTableEnd) return false;
   // Windows's standard table, by bitmap index (red in bit 0).
   static constexpr std::array<Rgb, 16> kWindows = {{
       {0x00, 0x00, 0x00}, {0x80, 0x00, 0x00}, {0x00, 0x80, 0x00}, {0x80, 0x80, 0x00},
@@ -131,14 +147,22 @@ std::optional<ScreenPalette> PaletteOfBitmap(std::span<const uint8_t> bitmap) {
       {0x80, 0x80, 0x80}, {0xFF, 0x00, 0x00}, {0x00, 0xFF, 0x00}, {0xFF, 0xFF, 0x00},
       {0x00, 0x00, 0xFF}, {0xFF, 0x00, 0xFF}, {0x00, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF},
   }};
-  std::array<Rgb, 16> byIndex{}, byColour{};
-  for (size_t i = 0; i < 16; ++i) {
-    const uint8_t* entry = &bitmap[kTable + 4 * i];
-    byIndex[i] = {entry[2], entry[1], entry[0]};
-    byColour[DisplayColourOfBitmapIndex(uint8_t(i))] = byIndex[i];
-  }
-  if (byColour == kDefaultPalette || byIndex == kWindows) return std::nullopt;
+  const std::array<Rgb, 16> byIndex = ColourTableOf(bitmap);
+  std::array<Rgb, 16> byColour{};
+  for (size_t i = 0; i < 16; ++i) byColour[DisplayColourOfBitmapIndex(uint8_t(i))] = byIndex[i];
+  return byColour == kDefaultPalette || byIndex == kWindows;
+}
+
+std::optional<ScreenPalette> PaletteOfBitmap(std::span<const uint8_t> bitmap) {
+  if (bitmap.size() < kTableEnd || IsDefaultColourTable(bitmap)) return std::nullopt;
+  const std::array<Rgb, 16> byIndex = ColourTableOf(bitmap);
+  std::array<Rgb, 16> byColour{};
+  for (size_t i = 0; i < 16; ++i) byColour[DisplayColourOfBitmapIndex(uint8_t(i))] = byIndex[i];
   const ScreenPalette palette = PaletteOfColourTable(byColour);
   if (ShownColours(palette) != byColour) return std::nullopt;
   return palette;
+}
+
+std::array<Rgb, 16> BitmapColourTable(std::span<const uint8_t> bitmap) {
+  return bitmap.size() < kTableEnd ? std::array<Rgb, 16>{} : ColourTableOf(bitmap);
 }

@@ -74,3 +74,7 @@ ScreenPalette PaletteOfColourTable(const std::array<Rgb, 16>& displayColours);
 // paint programs write), for a table of colours no screen shows exactly (a paint program's or a
 // quantiser's own, which the converter does not read either), and for a file too short to hold one.
 std::optional<ScreenPalette> PaletteOfBitmap(std::span<const uint8_t> bitmap);
+// Whether that table is one of the screen's default colours in either of the two orders above.
+bool IsDefaultColourTable(std::span<const uint8_t> bitmap);
+// The table's 16 entries, entry i for bitmap index i (all black for a file too short to hold it).
+std::array<Rgb, 16> BitmapColourTable(std::span<const uint8_t> bitmap);

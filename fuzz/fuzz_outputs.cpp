@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include "fuzz/fuzz_target.h"
+#include "host/png/png_writer.h"
+#include "toolbox/commands/dispatcher.h"
 
 namespace fuzz {
 
@@ -132,11 +138,55 @@ class JsonReader {
   size_t at_ = 0;
 };
 
+// A stream of memory that collects what a command writes.
+class Capture {
+ public:
+  Capture() : file_(open_memstream(&buffer_, &size_)) { FUZZ_CHECK(file_ != nullptr); }
+  ~Capture() {
+    if (file_) std::fclose(file_);
+    std::free(buffer_);
+  }
+  std::FILE* file() { return file_; }
+  std::string Text() {
+    std::fflush(file_);
+    return std::string(buffer_, size_);
+  }
+
+ private:
+  char* buffer_ = nullptr;
+  size_t size_ = 0;
+  std::FILE* file_;
+};
+
+const ToolboxHost& Host() {
+  static const ToolboxHost host = [] {
+    ToolboxHost h;
+    h.encodeIndexedPng = [](int width, int height, const uint8_t* pixels, const Rgb* palette, int paletteSize,
+                            std::vector<uint8_t>& png, std::string& error) {
+      return EncodeIndexedPng(width, height, pixels, palette, paletteSize, png, error);
+    };
+    return h;
+  }();
+  return host;
+}
+
 uint32_t BigEndian32(std::span<const uint8_t> b, size_t at) {
   return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 
 }  // namespace
+
+QvlResult RunQvl(const std::vector<std::string>& words) {
+  std::vector<std::string_view> args(words.begin(), words.end());
+  Capture out, err;
+  QvlResult r;
+  r.status = ::RunQvl(args, Host(), out.file(), err.file());
+  r.out = out.Text();
+  r.err = err.Text();
+  FUZZ_CHECK(r.status == kExitOk || r.status == kExitFileFailed || r.status == kExitBadUsage);
+  FUZZ_CHECK(IsTerminalText(r.err));
+  return r;
+}
 
 bool IsJson(std::string_view text) { return JsonReader(text).Whole(); }
 
@@ -163,11 +213,15 @@ bool IsBasicProgram(std::string_view text, bool lineNumbers) {
   return true;
 }
 
-bool IsPngOfSize(std::span<const uint8_t> png, uint32_t width, uint32_t height) {
+bool IsTerminalText(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == '\n' || (uint8_t(c) >= 0x20 && c != 0x7F); });
+}
+
+bool PngSize(std::span<const uint8_t> png, uint32_t& width, uint32_t& height) {
   static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (png.size() < 8 + 25 + 12 || !std::equal(std::begin(kSignature), std::end(kSignature), png.begin())) return false;
   if (BigEndian32(png, 8) != 13 || std::string_view(reinterpret_cast<const char*>(&png[12]), 4) != "IHDR") return false;
-  if (BigEndian32(png, 16) != width || BigEndian32(png, 20) != height) return false;
+  width = BigEndian32(png, 16), height = BigEndian32(png, 20);
   const size_t last = png.size() - 12;
   return BigEndian32(png, last) == 0 && std::string_view(reinterpret_cast<const char*>(&png[last + 4]), 4) == "IEND";
 }

@@ -452,6 +452,7 @@ TEST(OptionRuns, HelpAndRefusedOptions) {
   };
   const Case cases[] = {
       {{"--help"}, 0, "Usage: quorvel"},
+      {{"-h", "PIC"}, 0, "Usage: quorvel"},  // help, not a bitmap called -H
       {{"--frobnicate", "PIC"}, 2, "unknown option --frobnicate"},
       {{"--headless", "--keys", "{Bogus}", "PIC"}, 2, "unknown key name {Bogus}"},
       {{"--headless", "--type-ahead", "{Nope}", "PIC"}, 2, "unknown key name {Nope}"},
@@ -474,6 +475,10 @@ TEST(OptionRuns, HelpAndRefusedOptions) {
     EXPECT_EQ(ts::FilesIn(dir / "drive").size(), 1u);  // nothing made, nothing deleted
     EXPECT_FALSE(fs::exists(dir / "PIC.BMP"));
   }
+  const ts::RunResult version = ts::RunQuorvel({"--version", "PIC"}, dir.path);
+  EXPECT_EQ(version.exitCode, 0) << ts::Describe(version);
+  EXPECT_EQ(version.out, "quorvel " QUORVEL_VERSION "\n");
+  EXPECT_EQ(version.err, "");
 }
 
 // A missing screenshot folder is made.

@@ -81,6 +81,37 @@ TEST(Options, FaultsAreRefused) {
   }
 }
 
+// -h is --help; a name that only looks like it (after --, or after the name) stays the command line.
+TEST(Options, HelpAndVersionWords) {
+  const struct {
+    std::vector<const char*> words;
+    bool help, version;
+    const char* commandLine;
+  } kCases[] = {
+      {{"-h"}, true, false, ""},
+      {{"--headless", "-h", "pic"}, true, false, "pic"},
+      {{"--help"}, true, false, ""},
+      {{"--version"}, false, true, ""},
+      {{"--", "-h"}, false, false, "-h"},
+      {{"pic", "-h"}, false, false, "pic -h"},
+      {{"-H"}, false, false, "-H"},
+      {{"-help"}, false, false, "-help"},
+      {{"pic", "--version"}, false, false, "pic --version"},
+  };
+  for (const auto& c : kCases) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(Parse(c.words, o, error)) << error;
+    EXPECT_EQ(o.help, c.help) << c.words[0];
+    EXPECT_EQ(o.version, c.version) << c.words[0];
+    EXPECT_EQ(o.commandLine, c.commandLine);
+  }
+  Options o;
+  std::string error;
+  EXPECT_FALSE(Parse({"--version=2"}, o, error));
+  EXPECT_THAT(error, HasSubstr("takes no value"));
+}
+
 TEST(Options, UsageNamesEveryOption) {
   Options o;
   std::string error;
@@ -88,7 +119,7 @@ TEST(Options, UsageNamesEveryOption) {
   EXPECT_TRUE(o.help);
   const std::string usage = UsageText("vga ega", "{Enter}");
   for (const char* name : {"--adapter", "--headless", "--snap-dir", "--keys", "--type-ahead", "--drive", "--scale",
-                           "--key-delay", "--help", "--", "vga ega", "{Enter}"})
+                           "--key-delay", "--help", "-h", "--version", "--", "vga ega", "{Enter}"})
     EXPECT_THAT(usage, HasSubstr(name));
 }
 

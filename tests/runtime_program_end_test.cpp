@@ -113,7 +113,7 @@ TEST_F(ProgramEndTest, ErrorLineNamesTheErrorTheModuleAndTheAddress) {
   EXPECT_THAT(host().waits, IsEmpty());
 }
 
-std::string ReportOf(ErrorCode code, std::source_location where = std::source_location::current()) {
+std::string ReportOf(ErrorCode code, SourceLocation where = SourceLocation::current()) {
   FakeHost& host = static_cast<FakeHost&>(*gHost);
   host.textScreen.clear();
   (void)ExitCodeOf([&] { FatalError(code, where); });

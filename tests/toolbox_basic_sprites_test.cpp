@@ -43,15 +43,19 @@ TEST(SpriteBasic, TheFilesGivenChooseTheProgram) {
     const SpriteBasicFile* masks;
     SpriteBasic result;
     std::string mark;  // in the program, or in the reason
+    size_t beside = 0;  // plane files of the hidden page's load, four an image file
   };
   const std::vector<Case> cases = {
       {"one picture", {one}, nullptr, SpriteBasic::NotMine, ""},
-      {"a picture and its mask", {one}, &mask, SpriteBasic::Written, "PUT (310, 170), M%, AND: PUT (310, 170), S%, OR"},
-      {"a sheet", {sheet}, nullptr, SpriteBasic::Written, "T%(Q%) = A%(K% * 66 + Q%)"},
-      {"a sheet with masks", {sheet}, &masks, SpriteBasic::Written, "PUT (X%, Y%), U%, AND: PUT (X%, Y%), T%, OR"},
+      {"a picture and its mask", {one}, &mask, SpriteBasic::Written, "PUT (310, 170), M%, AND: PUT (310, 170), S%, OR",
+       8},
+      {"a sheet", {sheet}, nullptr, SpriteBasic::Written, "GET (176, 0)-(191, 15), T11%", 4},
+      {"a sheet with masks", {sheet}, &masks, SpriteBasic::Written, "PUT (5, 5), U0%, AND: PUT (5, 5), T0%, OR", 8},
       {"a sheet with one mask", {sheet}, &mask, SpriteBasic::Failed, "not a sheet of 12 masks"},
-      {"strips", {strip1, strip2}, nullptr, SpriteBasic::Written, "PUT (0, 88), A%, PSET"},
-      {"planes", planes, nullptr, SpriteBasic::Written, "OUT &H3C5, 8: BLOAD \"T.PL3\", 0"},
+      {"strips", {strip1, strip2}, nullptr, SpriteBasic::Written,
+       "F$ = \"T2.PG0\": OUT &H3C4, 2: OUT &H3C5, 1: BLOAD F$, 7040",
+       8},
+      {"planes", planes, nullptr, SpriteBasic::Written, "F$ = \"T.PL3\": OUT &H3C4, 2: OUT &H3C5, 8: BLOAD F$, 0"},
       {"three planes", {planes[0], planes[1], planes[2]}, nullptr, SpriteBasic::Failed, "four planes"},
       {"planes of 480 lines",
        {planes[0], planes[1], planes[2], {"T.PL3", PlaneFile(480)}},
@@ -76,7 +80,9 @@ TEST(SpriteBasic, TheFilesGivenChooseTheProgram) {
     request.files = c.files;
     request.masks = c.masks;
     std::string program, reason;
-    EXPECT_EQ(WriteSpriteBasic(request, program, reason), c.result) << c.what << ": " << reason;
+    std::vector<BesideFile> beside;
+    EXPECT_EQ(WriteSpriteBasic(request, program, reason, &beside), c.result) << c.what << ": " << reason;
+    EXPECT_EQ(beside.size(), c.result == SpriteBasic::Written ? c.beside : 0u) << c.what;
     const std::string& text = c.result == SpriteBasic::Written ? program : reason;
     EXPECT_THAT(text, HasSubstr(c.mark)) << c.what;
   }
@@ -98,7 +104,8 @@ TEST(SpriteBasic, WhatADialectOrTheScreenCannotTake) {
 }
 
 // QBasic PUTs a tile from its element in the one array and BLOADs through VARSEG and VARPTR;
-// GW-BASIC BLOADs at VARPTR in its data segment and copies the tile out, as PC-BASIC does.
+// GW-BASIC BLOADs at VARPTR in its data segment and copies each tile out once into an array of
+// its own.
 TEST(SpriteBasic, LoadingLinesOfTheDialectsThatBloadIntoArrays) {
   const SheetLayout layout{16, 16, 12, 66};
   const LoadedArray sheet{"SHEET.QVL", 16, 16, 12 * 132};
@@ -106,16 +113,46 @@ TEST(SpriteBasic, LoadingLinesOfTheDialectsThatBloadIntoArrays) {
   const std::vector<Case> cases = {
       {BasicDialect::QBasic,
        {"DEFINT A-Z\r\n'$DYNAMIC\r\nDIM A%(791)\r\n",
-        "DEF SEG = VARSEG(A%(0)): BLOAD \"SHEET.QVL\", VARPTR(A%(0)): DEF SEG\r\n",
+        "F$ = \"SHEET.QVL\": DEF SEG = VARSEG(A%(0)): BLOAD F$, VARPTR(A%(0)): DEF SEG\r\n",
         "PUT (X%, Y%), A%(K% * 66), PSET\r\n"}},
       {BasicDialect::GwBasic,
-       {"\r\n20 DIM A%(791), T%(65)\r\n", "\r\n30 DEF SEG: BLOAD \"SHEET.QVL\", VARPTR(A%(0))\r\n",
-        "FOR Q% = 0 TO 65: T%(Q%) = A%(K% * 66 + Q%): NEXT Q%\r\n", "PUT (X%, Y%), T%, PSET\r\n"}},
+       {"\r\n50 DIM A%(791), T0%(65), T1%(65), ", "\r\n60 F$ = \"SHEET.QVL\": DEF SEG: BLOAD F$, VARPTR(A%(0))\r\n",
+        "\r\n70 FOR Q% = 0 TO 65: T0%(Q%) = A%(0 + Q%): NEXT Q%: FOR Q% = 0 TO 65: T1%(Q%) = A%(66 + Q%): NEXT Q%",
+        "\r\n110 ERASE A%\r\n", "\r\n140 PUT (5, 5), T0%, PSET: PUT (24, 5), T1%, PSET: "}},
   };
   for (const Case& c : cases) {
     std::string program, reason;
     ASSERT_TRUE(SheetProgram(c.dialect, sheet, layout, nullptr, 5, 5, 9, program, reason)) << reason;
     for (const std::string& mark : c.marks) EXPECT_THAT(program, HasSubstr(mark));
+  }
+}
+
+// How each dialect gets a sheet's tiles: in arrays of their own where PUT takes no element
+// (through the hidden page, or copied once), from the sheet by element where it takes one, and
+// kept on the hidden page, taken with GET a batch at a time into arrays of their own before their
+// PUTs, where arrays of their own for all would not fit PC-BASIC's array memory.
+TEST(SpriteBasic, TheFormOfASheetsTiles) {
+  struct Case {
+    BasicDialect dialect;
+    uint32_t tiles;
+    TileForm form;
+    std::string mark;
+  };
+  const Case cases[] = {
+      {BasicDialect::PcBasic, 200, TileForm::ThroughPage, "PUT (5, 5), T0%, PSET"},
+      {BasicDialect::PcBasic, 300, TileForm::KeptOnPage,
+       "SCREEN 9, , 1, 0: GET (0, 0)-(15, 15), T0%: GET (16, 0)-(31, 15), T1%"},
+      {BasicDialect::GwBasic, 300, TileForm::CopiedOnce, "ERASE A%"},
+      {BasicDialect::QBasic, 300, TileForm::ByElement, "PUT (X%, Y%), A%(K% * 66), PSET"},
+  };
+  for (const Case& c : cases) {
+    const LoadedArray sheet{"SHEET.QVL", 16, 16, 132ull * c.tiles};
+    const SheetLayout layout{16, 16, c.tiles, 66};
+    std::string program, reason;
+    TileForm form = TileForm::ByElement;
+    ASSERT_TRUE(SheetProgram(c.dialect, sheet, layout, nullptr, 5, 5, 9, program, reason, nullptr, &form)) << reason;
+    EXPECT_EQ(form, c.form) << c.tiles;
+    EXPECT_THAT(program, HasSubstr(c.mark)) << c.tiles;
   }
 }
 
@@ -136,7 +173,7 @@ TEST(SpriteBasic, InfoAndBasicOfASheetFile) {
   const ts::RunResult basic =
       ts::RunCommand(QVL_BINARY, {"basic", "TILES.QVL", "--sprite", "MASKS.QVL", "--dialect", "gwbasic"}, dir.path);
   EXPECT_EQ(basic.exitCode, 0) << ts::Describe(basic);
-  EXPECT_THAT(basic.out, HasSubstr("BLOAD \"MASKS.QVL\", VARPTR(B%(0))"));
+  EXPECT_THAT(basic.out, HasSubstr("F$ = \"MASKS.QVL\": DEF SEG: BLOAD F$, VARPTR(B%(0))"));
   const ts::RunResult bad = ts::RunCommand(QVL_BINARY, {"basic", "TILES.QVL", "long name.qvl"}, dir.path);
   EXPECT_EQ(bad.exitCode, 1) << ts::Describe(bad);
   EXPECT_THAT(bad.err, HasSubstr("long name.qvl: not a DOS name"));

@@ -51,9 +51,57 @@ TEST_F(FileCommands, InfoReportsHeaderSizeDimAndScreens) {
             "LOGO.QVL\n"
             "  header     FDh, segment 2000h, offset 0000h, length 2604\n"
             "  picture    100 x 50 pixels, 2604 array bytes: the length matches\n"
-            "  BASIC      DIM name( 1302 ): 16-bit integers 0 to 1302 hold the file\n"
+            "  BASIC      DIM name( 1301 ): 16-bit integers 0 to 1301 hold the file (the converter's box says 1302: "
+            "one to spare)\n"
+            "  SCREEN 7   320 x 200: fits at x 0 to 220, y 0 to 150\n"
+            "  SCREEN 8   640 x 200: fits at x 0 to 540, y 0 to 150\n"
             "  SCREEN 9   640 x 350: fits at x 0 to 540, y 0 to 300\n"
             "  SCREEN 12  640 x 480: fits at x 0 to 540, y 0 to 430\n");
+}
+
+// The toolbox's files that are no image array: the planes of qvl screen --planes on both screens
+// and a palette file, in text and in JSON; a file in A000h that is no plane is still refused.
+TEST_F(FileCommands, InfoKnowsPlaneAndPaletteFiles) {
+  ts::WritePpm(dir_ / "in.ppm", ts::PatternPicture(64, 40, 3));
+  for (const char* screen : {"9", "12"}) {
+    SCOPED_TRACE(screen);
+    const std::string name = std::string("BG") + screen;
+    ASSERT_EQ(Qvl({"screen", "in.ppm", name, "--planes", "--screen", screen}, dir_.path).exitCode, 0);
+    const std::string size = std::string(screen) == "9" ? "640 x 350, 28000 bytes" : "640 x 480, 38400 bytes";
+    for (int p = 0; p < 4; ++p) {
+      const std::string file = name + ".PL" + std::to_string(p);
+      const ts::RunResult r = Qvl({"info", file}, dir_.path);
+      EXPECT_EQ(r.exitCode, 0) << ts::Describe(r);
+      EXPECT_THAT(r.out, HasSubstr("plane      " + std::to_string(p) + " of display memory: SCREEN " + screen + ", " +
+                                   size + " for segment A000h"));
+      EXPECT_THAT(r.out, HasSubstr("OUT &H3C5, " + std::to_string(1 << p) + ": DEF SEG = &HA000: BLOAD \"" + file));
+      const ts::RunResult j = Qvl({"info", "--json", file}, dir_.path);
+      EXPECT_THAT(j.out, HasSubstr("\"kind\": \"plane\", \"plane\": " + std::to_string(p) + ", \"screen\": " + screen));
+    }
+  }
+  ASSERT_EQ(Qvl({"prep", "in.ppm", "OWN.BMP", "--palette", "own"}, dir_.path).exitCode, 0);
+  ASSERT_EQ(Qvl({"make", "OWN.BMP"}, dir_.path).exitCode, 0);
+  const ts::RunResult palette = Qvl({"info", "OWN.PAL"}, dir_.path);
+  EXPECT_EQ(palette.exitCode, 0) << ts::Describe(palette);
+  EXPECT_THAT(palette.out, HasSubstr("OWN.PAL\n  palette    SCREEN 12, colours 0 to 15: "));
+  EXPECT_THAT(Qvl({"info", "--json", "OWN.PAL"}, dir_.path).out, HasSubstr("\"kind\": \"palette\", \"screen\": 12"));
+  // Display memory's segment but no plane's size: an image file it is not.
+  ts::WriteBytes(dir_ / "ODD.PL0", WriteMemoryImage(Bytes(100, 0), 0xA000, 0));
+  EXPECT_EQ(Qvl({"info", "ODD.PL0"}, dir_.path).exitCode, 1);
+}
+
+// A file named in another case than it has is not found, and the report names the one there is.
+TEST_F(FileCommands, AMissingFileNamesTheOneUnderAnotherCase) {
+  ts::WriteBytes(dir_ / "LOGO.QVL", ImageFileOf(Picture(8, 2)));
+  ts::WritePpm(dir_ / "Pic.ppm", ts::PatternPicture(8, 2));
+  const std::vector<std::vector<std::string>> kRuns = {
+      {"info", "logo.QVL"}, {"png", "logo.qvl", "OUT.PNG"}, {"basic", "Logo.qvl"}, {"prep", "pic.ppm", "OUT.BMP"}};
+  for (const std::vector<std::string>& args : kRuns) {
+    SCOPED_TRACE(args[0]);
+    const ts::RunResult r = Qvl(args, dir_.path);
+    EXPECT_EQ(r.exitCode, 1) << ts::Describe(r);
+    EXPECT_THAT(r.err, HasSubstr(args[0] == "prep" ? "(there is Pic.ppm)" : "(there is LOGO.QVL)"));
+  }
 }
 
 TEST_F(FileCommands, InfoOnLongerLengthsTrailingBytesAndTallPictures) {
@@ -90,7 +138,8 @@ TEST_F(FileCommands, InfoJsonIsValidAndCarriesRefusals) {
        (dir_ / "out.json").string()});
   EXPECT_EQ(parsed.exitCode, 0) << ts::Describe(parsed) << r.out;
   EXPECT_EQ(parsed.out,
-            "312 259 40408 20204 True 8192 [(9, True, 328, 91), (12, True, 328, 221)] B\"\x01.QVL not an image file\n");
+            "312 259 40408 20203 True 8192 [(7, False, None, None), (8, False, None, None), (9, True, 328, 91), "
+            "(12, True, 328, 221)] B\"\x01.QVL not an image file\n");
 }
 
 TEST_F(FileCommands, FilesThatAreNotImageArraysAreRefusedByEveryCommand) {
@@ -165,17 +214,19 @@ TEST_F(FileCommands, BasicProgramsPerDialect) {
        {"DIM A(20204)", "F$ = \"BIG.QVL\": X = 0: Y = 91", "SCREEN 9", "BLOAD F$, VARPTR(A(0))"},
        "OPEN"},
       {{"basic", "logo.qvl", "--dialect", "gwbasic"},
-       {"30 DEFINT A-Z: DIM A(1302)", "40 F$ = \"LOGO.QVL\": X = 270: Y = 150",
-        "50 SCREEN 9: DEF SEG: BLOAD F$, VARPTR(A(0))", "60 PUT (X, Y), A, PSET"},
+       {"30 REM In PC-BASIC, whose BLOAD cannot fill an array, run the program of qvl basic --dialect pcbasic.",
+        "40 ON ERROR GOTO 100", "50 DEFINT A-Z: DIM A(1302)", "60 F$ = \"LOGO.QVL\": X = 270: Y = 150",
+        "70 SCREEN 9: DEF SEG: BLOAD F$, VARPTR(A(0))", "80 PUT (X, Y), A, PSET",
+        "100 IF ERR = 53 THEN SCREEN 0: WIDTH 80: PRINT F$; \" not found\""},
        "OPEN"},
       {{"basic", "BIG.QVL", "--dialect", "gwbasic"},
-       {"40 DEFINT A-Z: F$ = \"BIG.QVL\": X = 164: Y = 45",
-        "50 SCREEN 9: OPEN \"R\", #1, F$, 128: FIELD #1, 128 AS R$: GET #1"},
-       "BLOAD"},
-      {{"basic", "logo.qvl", "--dialect", "pcbasic", "--at", "7,3"},
-       {"40 DEFINT A-Z: F$ = \"LOGO.QVL\": X = 7: Y = 3",
-        "310 PUT (X, Y + P), A, PSET: P = P + N: IF P < H THEN GOSUB 200"},
+       {"60 DEFINT A-Z: F$ = \"BIG.QVL\": X = 164: Y = 45",
+        "70 SCREEN 9: OPEN F$ FOR INPUT AS #1: CLOSE #1: OPEN \"R\", #1, F$, 128: FIELD #1, 128 AS R$: GET #1"},
        "VARPTR"},
+      {{"basic", "logo.qvl", "--dialect", "pcbasic", "--at", "7,3"},
+       {"70 X = 7: Y = 3", "100 F$ = \"LOGO.PG0\": OUT &H3C4, 2: OUT &H3C5, 1: BLOAD F$, 0",
+        "160 SCREEN 9, , 1, 0: GET (0, P)-(99, P + N - 1), A: SCREEN 9, , 0, 0: PUT (X, Y + P), A, PSET: NEXT P"},
+       "OPEN"},
   };
   for (const auto& c : cases) {
     const ts::RunResult r = Qvl(c.args, dir_.path);
@@ -189,6 +240,35 @@ TEST_F(FileCommands, BasicProgramsPerDialect) {
       if (r.out[i] == '\n') ++lf, crlf += i > 0 && r.out[i - 1] == '\r';
     EXPECT_EQ(lf, crlf);
   }
+  // The PC-BASIC program's plane files are written beside the image file, and said.
+  for (int p = 0; p < 4; ++p) EXPECT_TRUE(fs::exists(dir_ / ("LOGO.PG" + std::to_string(p)))) << p;
+}
+
+// A palette file of SCREEN 12 says the picture was prepared for it: a dialect without it says so,
+// and refuses the palette where its levels are no EGA colours.
+TEST_F(FileCommands, BasicSaysWhichScreenAFileWasPreparedFor) {
+  ts::WriteBytes(dir_ / "EGA.QVL", ImageFileOf(Picture(20, 10)));
+  ts::WriteBytes(dir_ / "DAC.QVL", ImageFileOf(Picture(20, 10)));
+  std::vector<uint8_t> ega = {'Q', 'V', 'L', 'P', 'A', 'L', 12, 16}, dac = ega;
+  for (int i = 0; i < 48; ++i) {
+    ega.push_back(uint8_t(21 * (i % 4)));  // 0, 21, 42, 63: the EGA's levels
+    dac.push_back(uint8_t(i + 1));
+  }
+  ts::WriteBytes(dir_ / "EGA.PAL", ega);
+  ts::WriteBytes(dir_ / "DAC.PAL", dac);
+  const std::string says = "prepared for SCREEN 12 (its palette ";
+  const ts::RunResult shown = Qvl({"basic", "EGA.QVL", "--dialect", "pcbasic"}, dir_.path);
+  EXPECT_EQ(shown.exitCode, 0) << ts::Describe(shown);
+  EXPECT_THAT(shown.out, HasSubstr("PALETTE USING"));
+  EXPECT_THAT(shown.err, HasSubstr(says));
+  EXPECT_THAT(shown.err, HasSubstr("which PC-BASIC has not: use --dialect qbasic"));
+  const ts::RunResult refused = Qvl({"basic", "DAC.QVL", "--dialect", "gwbasic"}, dir_.path);
+  EXPECT_EQ(refused.exitCode, 1) << ts::Describe(refused);
+  EXPECT_THAT(refused.err, HasSubstr(says));
+  EXPECT_THAT(refused.err, HasSubstr("which GW-BASIC has not"));
+  const ts::RunResult qbasic = Qvl({"basic", "DAC.QVL", "--dialect", "qbasic"}, dir_.path);
+  EXPECT_EQ(qbasic.exitCode, 0) << ts::Describe(qbasic);
+  EXPECT_THAT(qbasic.err, Not(HasSubstr(says)));
 }
 
 TEST_F(FileCommands, BasicRefusals) {
@@ -200,12 +280,16 @@ TEST_F(FileCommands, BasicRefusals) {
       {{"basic", "LOGO.QVL", "--dialect", "vb"}, 2, "--dialect takes qbasic, gwbasic or pcbasic"},
       {{"basic", "LOGO.QVL", "--dialect", "gwbasic", "--screen", "12"}, 2, "GW-BASIC has no SCREEN 12"},
       {{"basic", "LOGO.QVL", "--dialect", "pcbasic", "--screen", "12"}, 2, "PC-BASIC has no SCREEN 12"},
-      {{"basic", "LOGO.QVL", "--screen", "13"}, 2, "--screen takes 9 or 12"},
+      {{"basic", "LOGO.QVL", "--screen", "3"}, 2, "--screen takes 1, 2, 7, 8, 9, 12 or 13"},
+      {{"basic", "LOGO.QVL", "--screen", "13"}, 1, "not a whole number of SCREEN 13 pixels"},
       {{"basic", "LOGO.QVL", "--at", "541,0"}, 2, "fits at x 0 to 540, y 0 to 430"},
       {{"basic", "LOGO.QVL", "--at", "0,301", "--screen", "9"}, 2, "fits at x 0 to 540, y 0 to 300"},
       {{"basic", "LOGO.QVL", "--at", "5"}, 2, "--at takes X,Y"},
       {{"basic", "my picture.qvl"}, 1, "not a DOS name"},
       {{"basic", "TALL.QVL", "--screen", "9"}, 1, "4 x 400 pixels do not fit on SCREEN 9 (640x350)"},
+      {{"basic", "TALL.QVL", "--dialect", "pcbasic"}, 1,
+       "4 x 400 pixels do not fit on SCREEN 9 (640x350): prepared for SCREEN 12 (its 400 rows), which PC-BASIC has "
+       "not: use --dialect qbasic, or prepare it for SCREEN 9 (qvl prep --screen 9)"},
   };
   for (const auto& c : cases) {
     const ts::RunResult r = Qvl(c.args, dir_.path);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/rgb.h"
 #include "tests/test_support.h"
 
 using testing::HasSubstr;
@@ -69,16 +70,23 @@ TEST(QvlMake, SameBytesAsTheConverterAndItsReasonsForRefusals) {
     args.push_back((dir / "in" / (std::string(m.name) + ".BMP")).string());
   }
   // The refusals, each with the words the converter prints or shows in its prompt box.
-  struct Refused { const char* name; Bytes bitmap; const char* reason; };
+  // With the limit and the command that meets it where the converter's words name a limit.
+  struct Refused { const char* name; Bytes bitmap; const char* reason; const char* fix = ""; };
   std::vector<Refused> refused = {
-      {"TALL", {}, "IMAGE IS TOO TALL TO PROCESS"},
-      {"LARGE", {}, "IMAGE IS TOO LARGE FOR ONE FILE"},
-      {"WIDE", {}, "IMAGE IS TOO WIDE TO VIEW"},
+      {"TALL", {}, "IMAGE IS TOO TALL TO PROCESS",
+       " (10 x 260: 259 rows at most: qvl prep PATH NEW.BMP --fit 639x259, or qvl screen for a full screen)"},
+      {"LARGE", {}, "IMAGE IS TOO LARGE FOR ONE FILE",
+       " (639 x 259 needs 82884 array bytes, 65,535 at most: qvl prep PATH NEW.BMP --fit 639x259 (or smaller)"},
+      {"WIDE", {}, "IMAGE IS TOO WIDE TO VIEW",
+       " (640 x 20: 639 columns at most: qvl prep PATH NEW.BMP --fit 639x259)"},
       {"TOPDOWN", ts::Build4BitBmp(20, -10, Bytes(400, 0x9A)), "NO IMAGE DRAWN TO MAKE"},
       {"NOTBMP", Bytes{'h', 'e', 'l', 'l', 'o', '\n'},
-       "NOT a MS BitMaP Image Filename Only the .BMP format will convert."},
-      {"EIGHTBIT", {}, "EIGHTBIT.BMP Is NOT in 16 Color, 1 Plane format. This program will not make a conversion."},
-      {"LONGNAME12", ts::Build4BitBmp(8, 1, Bytes(4, 0x12)), "Error 64 occurred"},
+       "NOT a MS BitMaP Image Filename Only the .BMP format will convert.",
+       " (the converter takes 16-colour bitmaps with their pixels at byte 118: qvl prep PATH NEW.BMP makes one"},
+      {"EIGHTBIT", {}, "EIGHTBIT.BMP Is NOT in 16 Color, 1 Plane format. This program will not make a conversion.",
+       " (the converter takes 16-colour bitmaps"},
+      {"LONGNAME12", ts::Build4BitBmp(8, 1, Bytes(4, 0x12)),
+       "not a DOS name (at most 8 letters or digits, a dot and 3), which DOS programs cannot open: call it "},
   };
   MakeBitmap(dir / "in" / "TALL.BMP", 10, 260, Tool::Netpbm, 90);
   MakeBitmap(dir / "in" / "LARGE.BMP", 639, 259, Tool::Netpbm, 91);
@@ -109,8 +117,10 @@ TEST(QvlMake, SameBytesAsTheConverterAndItsReasonsForRefusals) {
     EXPECT_THAT(run.out, HasSubstr(line));
   }
   for (const Refused& r : refused) {
-    const std::string line = (dir / "in" / (std::string(r.name) + ".BMP")).string() + ": refused: " + r.reason;
-    EXPECT_THAT(run.out, HasSubstr(line));
+    const std::string path = (dir / "in" / (std::string(r.name) + ".BMP")).string();
+    std::string fix = r.fix;
+    if (const size_t at = fix.find("PATH"); at != std::string::npos) fix.replace(at, 4, path);
+    EXPECT_THAT(run.out, HasSubstr(path + ": refused: " + r.reason + fix));
     EXPECT_FALSE(fs::exists(dir / "out" / (std::string(r.name) + ".QVL"))) << r.name;
   }
   // The EGA machine makes the same bytes.
@@ -180,6 +190,89 @@ TEST(QvlMake, NamesTheConverterCannotTakeOrThatClash) {
   EXPECT_THAT(r.out, HasSubstr("a/GONE.BMP: refused: cannot read it: No such file or directory"));
   EXPECT_THAT(r.out, HasSubstr("a/DIR.BMP: refused: cannot read it: is a folder, not a regular file"));
   EXPECT_THAT(r.out, Not(HasSubstr("\x1b")));
+}
+
+// A bitmap whose colour table does not show what the converter will (it reads the pixel numbers
+// alone) is made, with a warning that names the colours and qvl prep as the fix; the tables the
+// converter's order agrees with, or that a palette file carries, give none.
+TEST(QvlMake, WarnsOfAColourTableNotInTheConvertersOrder) {
+  ts::ScratchDir dir("qvlmake");
+  // Pixel numbers 1 (shown red) and 9 (shown light red), a row of 8 pixels.
+  const Bytes pixels = {0x11, 0x99, 0x11, 0x99};
+  const auto withTable = [&](std::initializer_list<std::pair<int, Rgb>> entries) {
+    Bytes bmp = ts::Build4BitBmp(8, 1, pixels);
+    for (const auto& [index, c] : entries) {
+      bmp[54 + 4 * size_t(index)] = c.b;
+      bmp[55 + 4 * size_t(index)] = c.g;
+      bmp[56 + 4 * size_t(index)] = c.r;
+    }
+    return bmp;
+  };
+  const struct {
+    const char* name;
+    Bytes bitmap;
+    const char* warning;  // empty: none
+  } kCases[] = {
+      {"WINDOWS", ts::Build4BitBmp(8, 1, pixels), ""},
+      // Near the colours shown, in the converter's order: no warning.
+      {"NEAR", withTable({{1, {0xA0, 0x08, 0x00}}, {9, {0xF0, 0x50, 0x50}}}), ""},
+      // Sorted blue first, as a quantiser writes: both used entries show in another colour.
+      {"SORTED", withTable({{1, {0x00, 0x00, 0xA0}}, {9, {0x50, 0x50, 0xF0}}}),
+       "#0000A0 shows as colour 4 #AA0000, #5050F0 shows as colour 12 #FF5555"},
+      // Windows's table with one entry changed still shows its colours near enough (#FF0000 as #FF5555);
+      // an entry no pixel uses does not matter.
+      {"UNUSED", withTable({{2, {0x00, 0x00, 0xA0}}}), ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ts::WriteBytes(dir / (std::string(c.name) + ".BMP"), c.bitmap);
+    const ts::RunResult r = Qvl({"make", std::string(c.name) + ".BMP"}, dir.path);
+    EXPECT_EQ(r.exitCode, 0) << ts::Describe(r);
+    EXPECT_TRUE(fs::exists(dir / (std::string(c.name) + ".QVL")));
+    if (*c.warning == 0) {
+      EXPECT_THAT(r.out, Not(HasSubstr("warning"))) << r.out;
+    } else {
+      EXPECT_THAT(r.out, HasSubstr(std::string(c.name) + ".BMP: warning: its colour table is not in the "
+                                   "converter's order"));
+      EXPECT_THAT(r.out, HasSubstr(c.warning));
+      EXPECT_THAT(r.out, HasSubstr("qvl prep " + std::string(c.name) + ".BMP NEW.BMP"));
+    }
+  }
+  // The bitmap qvl prep writes of an ImageMagick bitmap that warns does not.
+  MakeBitmap(dir / "IM.BMP", 40, 20, Tool::ImageMagick, 7);
+  EXPECT_THAT(Qvl({"make", "IM.BMP"}, dir.path).out, HasSubstr("IM.BMP: warning:"));
+  ASSERT_EQ(Qvl({"prep", "IM.BMP", "FIXED.BMP"}, dir.path).exitCode, 0);
+  const ts::RunResult fixed = Qvl({"make", "FIXED.BMP"}, dir.path);
+  EXPECT_EQ(fixed.exitCode, 0) << ts::Describe(fixed);
+  EXPECT_THAT(fixed.out, Not(HasSubstr("warning")));
+}
+
+// Names a BASIC program could not open are refused before the converter runs, with a DOS name to
+// use; a bitmap missing under the name given but there under another case is named.
+TEST(QvlMake, DosNamesAndNamesUnderAnotherCase) {
+  ts::ScratchDir dir("qvlmake");
+  const Bytes bitmap = ts::Build4BitBmp(8, 1, Bytes(4, 0x12));
+  const struct {
+    const char* file;   // written as it stands
+    const char* given;  // the name qvl make is given
+    const char* says;
+  } kCases[] = {
+      {"my-logo-for-game.bmp", "my-logo-for-game.bmp", "refused: not a DOS name (at most 8 letters or digits, a "
+                                                       "dot and 3), which DOS programs cannot open: call it "
+                                                       "MYLOGOFO.BMP"},
+      {"MY LOGO.BMP", "MY LOGO.BMP", "call it MYLOGO.BMP"},
+      {"A.B.BMP", "A.B.BMP", "call it AB.BMP"},
+      {"LOGO.BMP", "logo.BMP", "refused: cannot read it: No such file or directory (there is LOGO.BMP)"},
+      {"small.bmp", "small.bmp", "made SMALL.QVL"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.given);
+    ts::WriteBytes(dir / c.file, bitmap);
+    const ts::RunResult r = Qvl({"make", c.given}, dir.path);
+    EXPECT_THAT(r.out, HasSubstr(std::string(c.given) + ": ")) << r.out;
+    EXPECT_THAT(r.out, HasSubstr(c.says)) << r.out;
+  }
+  EXPECT_EQ(ts::FilesIn(dir.path).size(), std::size(kCases) + 1);  // SMALL.QVL alone is new
 }
 
 // The converter sees only the bitmap named, whatever lies beside it: a name that differs only in

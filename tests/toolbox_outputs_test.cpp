@@ -204,6 +204,89 @@ bool WaitFor(const fs::path& file, int seconds) {
 
 // A signal in the middle of a save, with and without unnamed files: the process ends by that
 // signal, the old file is as it was, and no temporary is left.
+// A file a BASIC program or the converter opens by its name must have a DOS name: another is
+// refused before any work, with one to use, unless --force; lower case is a DOS name (DOS
+// upper-cases it).
+TEST(HostileOutputs, FilesABasicProgramOpensHaveDosNames) {
+  const struct {
+    std::vector<std::string> args;  // OUT is the last file named
+    const char* refusal;            // empty: written
+  } kCases[] = {
+      {{"prep", "in.ppm", "my-logo-for-game.bmp"}, "call it MYLOGOFO.BMP"},
+      {{"prep", "in.ppm", "sub/my logo.bmp"}, "call it sub/MYLOGO.BMP"},
+      {{"prep", "in.ppm", "sub/logo.bmp"}, ""},
+      {{"prep", "in.ppm", "my-logo-for-game.bmp", "--force"}, ""},
+      {{"sprite", "in.ppm", "SPR.QVL", "sprite-mask.qvl"}, "call it SPRITEMA.QVL"},
+      {{"sprite", "in.ppm", "a.b.qvl", "M.QVL"}, "call it AB.QVL"},
+      {{"sheet", "in.ppm", "TILES-ALL.QVL", "--tile", "4x4"}, "call it TILESALL.QVL"},
+      {{"sheet", "in.ppm", "tiles.qvl", "--tile", "4x4"}, ""},
+      {{"screen", "in.ppm", "my-screen"}, "e.g. MYSCREE"},
+      {{"png", "IN.QVL", "a-long-picture-name.png"}, ""},  // a PNG is for other programs
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    ts::ScratchDir dir("outputs");
+    fs::create_directory(dir / "sub");
+    ts::WritePpm(dir / "in.ppm", ts::PatternPicture(8, 4));
+    ts::WriteBytes(dir / "IN.QVL", WriteMemoryImage(EncodeGetPutArray(ts::RandomImage(8, 4, 1))));
+    const std::vector<std::string> before = Entries(dir.path);
+    const ts::RunResult r = Qvl(c.args, dir.path);
+    if (*c.refusal == 0) {
+      EXPECT_EQ(r.exitCode, 0) << ts::Describe(r);
+      continue;
+    }
+    EXPECT_NE(r.exitCode, 0) << ts::Describe(r);
+    EXPECT_THAT(r.err, HasSubstr("DOS name")) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.refusal)) << r.err;
+    EXPECT_EQ(Entries(dir.path), before);
+    EXPECT_TRUE(fs::is_empty(dir / "sub"));
+  }
+}
+
+// "-" is standard input where a command reads one file and standard output where it writes one:
+// the same bytes as through files, and a report that would share standard output goes to
+// standard error. A command that writes several files takes "-" as a name like any other.
+TEST(HostileOutputs, DashIsStandardInputOrOutput) {
+  ts::ScratchDir dir("outputs");
+  ts::WritePpm(dir / "in.ppm", ts::PatternPicture(24, 12, 3));
+  ASSERT_EQ(Qvl({"prep", "in.ppm", "REF.BMP"}, dir.path).exitCode, 0);
+  ASSERT_EQ(Qvl({"make", "REF.BMP"}, dir.path).exitCode, 0);
+  ASSERT_EQ(Qvl({"png", "REF.QVL", "REF.PNG"}, dir.path).exitCode, 0);
+  const std::string qvl = QVL_BINARY;
+  const struct {
+    const char* shell;     // run in the folder
+    const char* same;      // the file that must equal `as`
+    const char* as;
+    const char* errHas;    // on standard error; empty: nothing there
+  } kCases[] = {
+      {"prep - IN.BMP < in.ppm > REPORT.TXT", "IN.BMP", "REF.BMP", ""},
+      {"prep in.ppm - > OUT.BMP", "OUT.BMP", "REF.BMP", "-: 24 x 12 kept"},
+      {"prep - - < in.ppm > BOTH.BMP", "BOTH.BMP", "REF.BMP", "-: 24 x 12 kept"},
+      {"png - OUT.PNG < REF.QVL", "OUT.PNG", "REF.PNG", ""},
+      {"png REF.QVL - > PIPE.PNG", "PIPE.PNG", "REF.PNG", ""},
+      {"info - < REF.QVL > INFO.TXT", "", "", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.shell);
+    const ts::RunResult r = ts::RunCommand("/bin/bash", {"-c", "'" + qvl + "' " + c.shell}, dir.path, 60);
+    EXPECT_EQ(r.exitCode, 0) << ts::Describe(r);
+    if (*c.same) {
+      EXPECT_EQ(ts::ReadBytes(dir / c.same), ts::ReadBytes(dir / c.as));
+    }
+    if (*c.errHas) {
+      EXPECT_THAT(r.err, HasSubstr(c.errHas));
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+  }
+  const std::vector<uint8_t> info = ts::ReadBytes(dir / "INFO.TXT");
+  EXPECT_THAT(std::string(info.begin(), info.end()), HasSubstr("-\n  header     FDh, segment 2000h"));
+  // Several files written: "-" is a name, which --force alone writes.
+  const ts::RunResult sprite = Qvl({"sprite", "in.ppm", "-", "M.QVL"}, dir.path);
+  EXPECT_EQ(sprite.exitCode, 1) << ts::Describe(sprite);
+  EXPECT_THAT(sprite.err, HasSubstr("the name does not end in .QVL"));
+}
+
 TEST(HostileOutputs, ASignalDuringTheSaveLeavesNoTemporary) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     for (const bool unnamed : {true, false}) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "formats/palette.h"
 #include "toolbox/prep.h"
@@ -121,17 +123,23 @@ TEST(PrepEye, AGreySourceTakesOnlyTheFourGreys) {
 }
 
 // Flat fills on and between the display colours. Each may be shown with colours of a hue near
-// its own, black and the greys: a red never with brown or magenta.
+// its own, black and the greys: a red never with brown or magenta, a tan or a hair colour never
+// with green or cyan.
 TEST(PrepEye, AFlatColourIsShownWithColoursOfItsOwnHue) {
   struct Case {
     uint32_t srgb;
     uint16_t allowed;
   };
   const uint16_t reds = Set({4, 12}) | kGreys, blues = Set({1, 9}) | kGreys;
+  const uint16_t browns = Set({4, 6, 12, 14}) | kGreys;  // brown between the reds and yellow
   const Case cases[] = {
       {0xC00000, reds},
       {0xE00000, reds},
+      {0xFF3030, reds},
       {0x800000, reds},
+      {0xC08040, browns},                        // tan
+      {0x887451, Set({6, 14}) | kGreys},         // dark blond hair: muted, between brown and yellow
+      {0xB08060, browns},                        // light wood
       {0x0000C0, blues},
       {0x3030E0, blues},
       {0x00C000, Set({2, 10}) | kGreys},
@@ -178,6 +186,9 @@ TEST(PrepEye, EveryBlockKeepsItsMeanColour) {
       {"skin", Picture(128, 64, [&](int x, int y) { return mix(0xE0B090, 0x905030, (x + y) / 190.0); })},
       {"crema", Picture(128, 64, [&](int x, int) { return mix(0xD8A060, 0x603010, x / 127.0); })},
       {"grey to green", Picture(128, 64, [&](int x, int) { return mix(0x808080, 0x40A040, x / 127.0); })},
+      // Deep red past orange: the part without blue must not take on the blue of light yellow.
+      {"deep red to yellow", Picture(128, 64, [&](int x, int) { return mix(0xC00000, 0xFFFF00, x / 127.0); })},
+      {"red to blue", Picture(64, 128, [&](int, int y) { return mix(0xE6001A, 0x1A00E6, y / 127.0); })},
   };
   for (const Case& c : cases) {
     const IndexedImage d = ChooseColours(c.picture, PrepOptions{});
@@ -199,6 +210,76 @@ TEST(PrepEye, EveryBlockKeepsItsMeanColour) {
       }
     EXPECT_LT(worst, 0.06) << c.name << ": the block at " << worstX << "," << worstY << " is off by " << worst;
   }
+}
+
+// The top of a red-to-blue gradient keeps its hue: red with a little magenta as it turns to blue,
+// never brown, and the mean hue of the first rows within a few degrees of the source's.
+TEST(PrepEye, TheTopOfARedToBlueGradientStaysRed) {
+  auto mix = [](double t) {
+    const Light a = LinearOf(0xE6001A), b = LinearOf(0x1A00E6);
+    return Light{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+  };
+  const LinearPicture p = Picture(128, 64, [&](int, int y) { return mix(y / 63.0); });
+  const IndexedImage d = ChooseColours(p, PrepOptions{});
+  constexpr int kRows = 8;
+  Light shown{0, 0, 0}, source{0, 0, 0};
+  int brown = 0;
+  for (uint32_t y = 0; y < kRows; ++y)
+    for (uint32_t x = 0; x < d.width; ++x) {
+      brown += d.At(x, y) == 6;
+      const Light s = DisplayLinear(d.At(x, y)), c = mix(y / 63.0);
+      shown = {shown.r + s.r, shown.g + s.g, shown.b + s.b};
+      source = {source.r + c.r, source.g + c.g, source.b + c.b};
+    }
+  EXPECT_EQ(brown, 0) << "used" << Used(d);
+  const auto hue = [](const Light& c) {
+    const auto lab = Oklab(c);
+    return std::atan2(lab[2], lab[1]) * 180 / 3.14159265358979;
+  };
+  EXPECT_NEAR(hue(shown), hue(source), 4.0);
+}
+
+// A deep-sky photograph: black, a faint nebula of two hues, stars of several colours. Where the
+// sky is black, and black around it, the picture shows black only: no coloured dot left by the
+// error of a star nearby.
+TEST(PrepEye, TheBlackOfADeepSkyTakesNoColouredDots) {
+  constexpr int kW = 160, kH = 100;
+  std::vector<Light> sky(size_t(kW) * kH, Light{0, 0, 0});
+  auto add = [&](double cx, double cy, double r, double power, Light c) {
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const double g = std::exp(-std::pow(((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (2 * r * r), power));
+        Light& s = sky[size_t(y) * kW + size_t(x)];
+        s = {s.r + g * c.r, s.g + g * c.g, s.b + g * c.b};
+      }
+  };
+  add(50, 48, 15, 1.5, {0.12, 0.015, 0.035});
+  add(108, 58, 17, 1.5, {0.02, 0.045, 0.14});
+  const Light starColours[] = {{1, 1, 1}, {0.7, 0.8, 1}, {1, 0.85, 0.5}, {1, 0.5, 0.35}, {0.6, 0.7, 1}};
+  uint32_t seed = 7;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8 & 0xFFFF; };
+  for (int k = 0; k < 40; ++k) {
+    const double x = next() % kW, y = next() % kH, bright = 0.2 + 0.8 * (next() / 65535.0);
+    const Light c = starColours[next() % 5];
+    add(x, y, 0.6 + 0.6 * (next() / 65535.0), 1, {c.r * bright, c.g * bright, c.b * bright});
+  }
+  const LinearPicture p = Picture(kW, kH, [&](int x, int y) { return sky[size_t(y) * kW + size_t(x)]; });
+  const IndexedImage d = ChooseColours(p, PrepOptions{});
+  int black = 0, dots = 0;
+  for (int y = 2; y < kH - 2; ++y)
+    for (int x = 2; x < kW - 2; ++x) {
+      double around = 0;
+      for (int v = -2; v <= 2; ++v)
+        for (int u = -2; u <= 2; ++u) {
+          const Light& s = sky[size_t(y + v) * kW + size_t(x + u)];
+          around = std::max({around, s.r, s.g, s.b});
+        }
+      if (around > SrgbToLinear(6 / 255.0)) continue;
+      ++black;
+      dots += d.At(uint32_t(x), uint32_t(y)) != 0;
+    }
+  EXPECT_GT(black, kW * kH / 4);
+  EXPECT_EQ(dots, 0) << "of " << black << " black pixels";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "formats/palette.h"
 #include "toolbox/commands/picture_commands.h"
@@ -25,6 +26,7 @@ TEST(PrepOptions, ParsesEachOptionAndRefusesBadValues) {
   const Case cases[] = {
       {{"--screen", "9"}, true, [](const PrepOptions& o) { EXPECT_EQ(o.screen, 9); }},
       {{"--screen=12"}, true, [](const PrepOptions& o) { EXPECT_EQ(o.screen, 12); }},
+      {{"--keep-pixels"}, true, [](const PrepOptions& o) { EXPECT_TRUE(o.keepPixels); }},
       {{"--fit", "320x200"},
        true,
        [](const PrepOptions& o) {
@@ -97,33 +99,49 @@ TEST(PrepSize, WhatFitsTheConverter) {
 }
 
 TEST(PrepSize, ChosenSizes) {
+  constexpr bool kKeep = true;
   struct Case {
     int width, height;  // the picture
     int screen;
     SizeRule rule;
     int boxWidth, boxHeight;
     int wantWidth, wantHeight;
+    bool keepPixels = false;
   };
   const Case cases[] = {
-      // A picture that fits keeps its pixels on either screen.
+      // A picture that fits keeps its width; on the 640x350 screen it gets 350/480 as many rows,
+      // so that it shows with its own aspect there, unless its pixels are the screen's.
       {320, 200, 12, SizeRule::Auto, 0, 0, 320, 200},
-      {320, 200, 9, SizeRule::Auto, 0, 0, 320, 200},
+      {320, 200, 9, SizeRule::Auto, 0, 0, 320, 146},
+      {320, 200, 9, SizeRule::Auto, 0, 0, 320, 200, kKeep},
       {639, 102, 12, SizeRule::Auto, 0, 0, 639, 102},
+      {639, 102, 9, SizeRule::Auto, 0, 0, 639, 74},
+      {16, 16, 9, SizeRule::Auto, 0, 0, 16, 12},
+      {1, 1, 9, SizeRule::Auto, 0, 0, 1, 1},
+      {48, 1, 9, SizeRule::Auto, 0, 0, 48, 1},
+      // Too tall for the converter as it is, but not once its rows are scaled: not made smaller.
+      {100, 300, 9, SizeRule::Auto, 0, 0, 100, 219},
       // Larger: the largest size that fits, aspect kept as the screen shows it (on the 640x350
-      // screen 350/480 as many rows).
+      // screen 350/480 as many rows), never wider than the picture.
       {640, 480, 12, SizeRule::Auto, 0, 0, 345, 259},
       {640, 480, 9, SizeRule::Auto, 0, 0, 474, 259},
+      {640, 480, 9, SizeRule::Auto, 0, 0, 345, 259, kKeep},
       {2000, 100, 12, SizeRule::Auto, 0, 0, 639, 32},
       {100, 2000, 12, SizeRule::Auto, 0, 0, 12, 240},
+      {100, 2000, 9, SizeRule::Auto, 0, 0, 17, 248},
       {1024, 1024, 12, SizeRule::Auto, 0, 0, 259, 259},
       {1024, 1024, 9, SizeRule::Auto, 0, 0, 355, 259},
       // Fit: up or down into the box, and never beyond what the converter takes.
       {200, 100, 12, SizeRule::Fit, 100, 100, 100, 50},
       {200, 100, 9, SizeRule::Fit, 100, 100, 100, 36},
+      {200, 100, 9, SizeRule::Fit, 100, 100, 100, 50, kKeep},
       {10, 10, 12, SizeRule::Fit, 200, 150, 150, 150},
       {10, 10, 9, SizeRule::Fit, 200, 150, 200, 146},
+      {10, 10, 9, SizeRule::Fit, 200, 150, 150, 150, kKeep},
       {320, 200, 12, SizeRule::Fit, 160, 160, 160, 100},
       {100, 100, 12, SizeRule::Fit, 640, 480, 259, 259},
+      // Exact: that size, whatever the screen.
+      {320, 200, 9, SizeRule::Exact, 64, 64, 64, 64},
   };
   for (const Case& c : cases) {
     PrepOptions o;
@@ -131,11 +149,13 @@ TEST(PrepSize, ChosenSizes) {
     o.size = c.rule;
     o.width = c.boxWidth;
     o.height = c.boxHeight;
+    o.keepPixels = c.keepPixels;
     const PictureSize got = TargetSize(c.width, c.height, o);
-    EXPECT_EQ(got.width, c.wantWidth) << c.width << "x" << c.height << " screen " << c.screen << " box "
-                                      << c.boxWidth << "x" << c.boxHeight;
-    EXPECT_EQ(got.height, c.wantHeight) << c.width << "x" << c.height << " screen " << c.screen << " box "
-                                        << c.boxWidth << "x" << c.boxHeight;
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " screen " + std::to_string(c.screen) +
+                 " box " + std::to_string(c.boxWidth) + "x" + std::to_string(c.boxHeight) +
+                 (c.keepPixels ? " keeping pixels" : ""));
+    EXPECT_EQ(got.width, c.wantWidth);
+    EXPECT_EQ(got.height, c.wantHeight);
   }
 }
 
@@ -256,6 +276,82 @@ TEST(PrepColours, NoDitherTakesTheNearestByPerceivedDistance) {
                                               SrgbToLinear(c.b / 255.0)), o);
     EXPECT_EQ(d.pixels[0], c.want) << std::hex << int(c.r) << " " << int(c.g) << " " << int(c.b);
   }
+}
+
+// ---- Tiles and transparency ----
+// Colours between the display colours, whose dithering carries an error to every neighbour: the
+// deep red and the orange of a sheet whose masks let specks through, a mid grey, tan, and others.
+const Rgb kBetween[] = {{0xC0, 0x00, 0x00}, {0xFF, 0x80, 0x00}, {0xFF, 0xA5, 0x00}, {0x80, 0x80, 0x80},
+                        {0xC0, 0x80, 0x40}, {0x30, 0x60, 0xC0}, {0x40, 0xFF, 0x90}, {0x20, 0x20, 0x20}};
+
+// Columns [from, to) of every row given a colour, or made transparent (alpha 0) with none.
+void Paint(LinearPicture& p, int from, int to, std::optional<Rgb> colour) {
+  for (int y = 0; y < p.height; ++y)
+    for (int x = from; x < to; ++x) {
+      uint16_t* px = &p.rgba[(size_t(y) * size_t(p.width) + size_t(x)) * 4];
+      if (colour) {
+        px[0] = Linear(colour->r), px[1] = Linear(colour->g), px[2] = Linear(colour->b), px[3] = 65535;
+      } else {
+        px[0] = px[1] = px[2] = px[3] = 0;
+      }
+    }
+}
+
+LinearPicture Painted(int w, int h, std::initializer_list<std::pair<int, std::optional<Rgb>>> columns) {
+  LinearPicture p = Flat(w, h, 0, 0, 0);
+  int from = 0;
+  for (const auto& [to, colour] : columns) Paint(p, from, to, colour), from = to;
+  return p;
+}
+
+std::vector<uint8_t> Transparent(const LinearPicture& p) {
+  std::vector<uint8_t> clear;
+  for (size_t i = 0; i < p.rgba.size() / 4; ++i) clear.push_back(p.rgba[i * 4 + 3] < 32768);
+  return clear;
+}
+
+// Columns [from, to) of the image.
+std::vector<uint8_t> ColumnsOf(const IndexedImage& image, uint32_t from, uint32_t to) {
+  std::vector<uint8_t> out;
+  for (uint32_t y = 0; y < image.height; ++y)
+    for (uint32_t x = from; x < to; ++x) out.push_back(image.At(x, y));
+  return out;
+}
+
+// Two 16x16 tiles side by side, each of one colour or transparent: each tile's colours are those
+// it gets alone, and the transparent one is colour 0 throughout.
+TEST(PrepTiles, EachTileIsDitheredOnItsOwnAndTransparentPixelsAreColourZero) {
+  const size_t count = std::size(kBetween);
+  for (const Method& m : kMethods)
+    for (size_t i = 0; i < count; ++i)
+      for (const std::optional<Rgb> right : {std::optional<Rgb>{}, std::optional<Rgb>{kBetween[(i + 3) % count]}}) {
+        const Rgb left = kBetween[i];
+        SCOPED_TRACE(std::string(m.name) + " left " + std::to_string(i) +
+                     (right ? " beside a colour" : " beside clear"));
+        const LinearPicture two = Painted(32, 16, {{16, left}, {32, right}});
+        const IndexedImage got = ChooseColoursInTiles(two, With(m), Transparent(two), {16, 16});
+        EXPECT_EQ(ColumnsOf(got, 0, 16), ChooseColours(Painted(16, 16, {{16, left}}), With(m)).pixels);
+        const std::vector<uint8_t> rightWant =
+            right ? ChooseColours(Painted(16, 16, {{16, right}}), With(m)).pixels : std::vector<uint8_t>(256, 0);
+        EXPECT_EQ(ColumnsOf(got, 16, 32), rightWant);
+      }
+}
+
+// Inside one tile, a transparent gap two columns wide (the widest reach of the kernels) passes no
+// error: the colours either side are those each side gets alone. The right side starts at a
+// multiple of 8, so that the ordered methods' matrices fall on it as they do alone.
+TEST(PrepTiles, ATransparentGapPassesNoErrorFromOneSideToTheOther) {
+  const size_t count = std::size(kBetween);
+  for (const Method& m : kMethods)
+    for (size_t i = 0; i < count; ++i) {
+      SCOPED_TRACE(std::string(m.name) + " colour " + std::to_string(i));
+      const Rgb left = kBetween[i], right = kBetween[(i + 1) % count];
+      const LinearPicture gap = Painted(16, 9, {{6, left}, {8, std::nullopt}, {16, right}});
+      const IndexedImage got = ChooseColoursInTiles(gap, With(m), Transparent(gap), {});
+      EXPECT_EQ(ColumnsOf(got, 0, 6), ChooseColours(Painted(6, 9, {{6, left}}), With(m)).pixels);
+      EXPECT_EQ(ColumnsOf(got, 6, 8), std::vector<uint8_t>(18, 0));
+      EXPECT_EQ(ColumnsOf(got, 8, 16), ChooseColours(Painted(8, 9, {{8, right}}), With(m)).pixels);
+    }
 }
 
 TEST(PrepColours, OnlyTheColoursListedAreUsed) {

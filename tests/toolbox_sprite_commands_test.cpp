@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "formats/memory_image.h"
 #include "formats/sheet.h"
 #include "tests/test_support.h"
+#include "toolbox/sprites/sprites.h"
 
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -85,6 +87,31 @@ TEST(QvlSprite, SpriteAndMaskOfABitmapAreTheConvertersFiles) {
   }
 }
 
+// The DIM figure a command prints for a file is the one the program of that file declares and the
+// one qvl info gives it: the elements the array's bytes take (the converter's box shows one more).
+TEST(QvlSprite, OneDimFigureInTheReportAndTheProgram) {
+  ts::ScratchDir dir("qvl-sprite");
+  const std::regex printed("S\\.QVL: [0-9]+ x [0-9]+, ([0-9]+) array bytes, DIM A%\\(([0-9]+)\\)");
+  const std::regex declared("DIM S%\\(([0-9]+)\\)");
+  for (const int width : {1, 16, 29}) {
+    SCOPED_TRACE(width);
+    std::string error;
+    ASSERT_TRUE(ts::MakeStandard4BitBmp(dir / "IN.BMP", ts::PatternPicture(width, 7, 2), &error)) << error;
+    const ts::RunResult made = Qvl({"sprite", "IN.BMP", "S.QVL", "M.QVL"}, dir.path);
+    ASSERT_EQ(made.exitCode, 0) << ts::Describe(made);
+    const ts::RunResult program = Qvl({"basic", "S.QVL", "--sprite", "M.QVL", "--dialect", "pcbasic"}, dir.path);
+    ASSERT_EQ(program.exitCode, 0) << ts::Describe(program);
+    std::smatch report, dim;
+    ASSERT_TRUE(std::regex_search(made.out, report, printed)) << made.out;
+    ASSERT_TRUE(std::regex_search(program.out, dim, declared)) << program.out;
+    EXPECT_EQ(report[2].str(), dim[1].str());
+    const long bytes = std::stol(report[1].str());
+    EXPECT_EQ(std::stol(dim[1].str()), (bytes + 1) / 2 - 1);  // exactly the elements the bytes take
+    const ts::RunResult info = Qvl({"info", "S.QVL"}, dir.path);
+    EXPECT_THAT(info.out, HasSubstr("DIM name( " + dim[1].str() + " )"));
+  }
+}
+
 // An RGBA PNG from ImageMagick: transparent exactly where alpha is below one half (127 is, 128 is
 // not); the opaque pixels, all of them display colours, keep their colours.
 TEST(QvlSprite, AlphaBelowOneHalfIsTransparentInAPng) {
@@ -119,8 +146,220 @@ TEST(QvlSprite, AlphaBelowOneHalfIsTransparentInAPng) {
   }
 }
 
+// A picture that fits the converter as it is still gets 350/480 as many rows on the 640x350
+// screen, so that it shows with its own aspect there; --keep-pixels keeps it one to one.
+TEST(QvlSprite, APictureThatFitsIsScaledToTheScreensPixelShape) {
+  ts::ScratchDir dir("qvl-aspect");
+  ts::WritePpm(dir / "in.ppm", ts::PatternPicture(32, 16));
+  struct Case {
+    std::vector<std::string> options;
+    uint32_t width, height;
+  };
+  const Case cases[] = {
+      {{}, 32, 16},
+      {{"--screen", "12", "--keep-pixels"}, 32, 16},
+      {{"--screen", "9"}, 32, 12},
+      {{"--screen=9", "--keep-pixels"}, 32, 16},
+      {{"--keep-pixels", "--screen", "9", "--fit", "64x64"}, 64, 32},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& o : c.options) shown += " " + o;
+    SCOPED_TRACE(shown);
+    std::vector<std::string> sprite{"sprite", "in.ppm", "S.QVL", "M.QVL"}, prep{"prep", "in.ppm", "P.BMP"};
+    sprite.insert(sprite.end(), c.options.begin(), c.options.end());
+    prep.insert(prep.end(), c.options.begin(), c.options.end());
+    const ts::RunResult made = Qvl(sprite, dir.path);
+    ASSERT_EQ(made.exitCode, 0) << ts::Describe(made);
+    for (const char* file : {"S.QVL", "M.QVL"}) {
+      const IndexedImage image = Decoded(ts::ReadBytes(dir / file));
+      EXPECT_EQ(image.width, c.width) << file;
+      EXPECT_EQ(image.height, c.height) << file;
+    }
+    const ts::RunResult prepped = Qvl(prep, dir.path);
+    ASSERT_EQ(prepped.exitCode, 0) << ts::Describe(prepped);
+    ts::DecodedBitmap bitmap;
+    ASSERT_TRUE(ts::Decode4BitBmp(ts::ReadBytes(dir / "P.BMP"), bitmap));
+    EXPECT_EQ(bitmap.width, int(c.width));
+    EXPECT_EQ(bitmap.height, int(c.height));
+  }
+}
+
+// An RGBA PNG made by ImageMagick from a PAM whose columns [from, to) hold one colour each, or
+// alpha 0 where a colour is "none".
+void WriteColumnsPng(const fs::path& png, int w, int h, std::initializer_list<std::pair<int, const char*>> columns) {
+  std::string pam = "P7\nWIDTH " + std::to_string(w) + "\nHEIGHT " + std::to_string(h) +
+                    "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  for (int y = 0; y < h; ++y) {
+    int from = 0;
+    for (const auto& [to, colour] : columns) {
+      const bool none = std::string(colour) == "none";
+      const unsigned rgb = none ? 0 : unsigned(std::stoul(colour + 1, nullptr, 16));
+      for (int x = from; x < to; ++x)
+        pam += {char(rgb >> 16), char(rgb >> 8 & 0xFF), char(rgb & 0xFF), char(none ? 0 : 255)};
+      from = to;
+    }
+  }
+  const fs::path in = png.parent_path() / (png.stem().string() + ".pam");
+  ts::WriteBytes(in, Bytes(pam.begin(), pam.end()));
+  std::string error;
+  ASSERT_TRUE(ts::ConvertWithImageMagick(in, {}, "PNG32:" + png.string(), &error)) << error;
+}
+
+// Tile k of a sheet file, decoded.
+IndexedImage SheetTile(const Bytes& file, size_t k) {
+  MemoryImage image;
+  SheetLayout layout;
+  IndexedImage tile;
+  std::string reason;
+  EXPECT_TRUE(ReadMemoryImage(file, image, reason)) << reason;
+  EXPECT_TRUE(ReadSheet(image.data, layout, reason)) << reason;
+  const size_t n = layout.elements;
+  EXPECT_TRUE(DecodeGetPutArray(std::span(image.data).subspan(2 * n * k, 2 * n), tile, reason)) << reason;
+  return tile;
+}
+
+std::vector<uint8_t> LeftHalf(const IndexedImage& image) {
+  std::vector<uint8_t> out;
+  for (uint32_t y = 0; y < image.height; ++y)
+    for (uint32_t x = 0; x < image.width / 2; ++x) out.push_back(image.At(x, y));
+  return out;
+}
+
+// A 32x16 picture, its left half opaque in a colour between the display colours, its right half
+// alpha 0: as a sheet of two 16x16 tiles, tile 1 is colour 0 with mask 15 throughout (no speck
+// of the left tile's dithering gets into it), and tile 0 is what the left half gives alone, as a
+// sprite, and as the left half of the whole picture made a sprite.
+TEST(QvlSheet, MasksHoldAndNoErrorCrossesATilesEdge) {
+  ts::ScratchDir dir("qvl-sheet-masks");
+  const std::vector<uint8_t> opaque(256, 0), clear(256, kMaskTransparent);
+  for (const char* colour : {"#C00000", "#FF8000", "#FFA500", "#808080", "#C08040", "#3060C0", "#102030"})
+    for (const char* dither : {"fs", "atkinson", "ordered8"}) {
+      SCOPED_TRACE(std::string(colour) + " " + dither);
+      WriteColumnsPng(dir / "two.png", 32, 16, {{16, colour}, {32, "none"}});
+      WriteColumnsPng(dir / "one.png", 16, 16, {{16, colour}});
+      const ts::RunResult sheet =
+          Qvl({"sheet", "two.png", "TWO.QVL", "--tile", "16x16", "--mask", "TWOM.QVL", "--dither", dither}, dir.path);
+      ASSERT_EQ(sheet.exitCode, 0) << ts::Describe(sheet);
+      const Bytes tiles = ts::ReadBytes(dir / "TWO.QVL"), masks = ts::ReadBytes(dir / "TWOM.QVL");
+      EXPECT_EQ(SheetTile(tiles, 1).pixels, opaque);
+      EXPECT_EQ(SheetTile(masks, 1).pixels, clear);
+      EXPECT_EQ(SheetTile(masks, 0).pixels, opaque);
+      for (const char* in : {"one.png", "two.png"}) {
+        const ts::RunResult sprite = Qvl({"sprite", in, "S.QVL", "M.QVL", "--dither", dither}, dir.path);
+        ASSERT_EQ(sprite.exitCode, 0) << ts::Describe(sprite);
+        const IndexedImage alone = Decoded(ts::ReadBytes(dir / "S.QVL"));
+        EXPECT_EQ(SheetTile(tiles, 0).pixels, alone.width == 16 ? alone.pixels : LeftHalf(alone)) << in;
+        if (alone.width == 32) {
+          const IndexedImage mask = Decoded(ts::ReadBytes(dir / "M.QVL"));
+          for (uint32_t y = 0; y < 16; ++y)
+            for (uint32_t x = 16; x < 32; ++x) {
+              EXPECT_EQ(alone.At(x, y), 0) << x << "," << y;
+              EXPECT_EQ(mask.At(x, y), kMaskTransparent) << x << "," << y;
+            }
+        }
+      }
+    }
+}
+
+// A full screen whose right half is transparent: colour 0 there, as the black around a picture.
+TEST(QvlScreen, TransparentPixelsAreColourZero) {
+  ts::ScratchDir dir("qvl-screen-clear");
+  WriteColumnsPng(dir / "half.png", 640, 480, {{320, "#C00000"}, {640, "none"}});
+  const ts::RunResult run = Qvl({"screen", "half.png", "HALF", "--planes"}, dir.path);
+  ASSERT_EQ(run.exitCode, 0) << ts::Describe(run);
+  for (int p = 0; p < 4; ++p) {
+    MemoryImage plane;
+    std::string reason;
+    const Bytes file = ts::ReadBytes(dir / ("HALF.PL" + std::to_string(p)));
+    ASSERT_TRUE(ReadMemoryImage(file, plane, reason)) << reason;
+    ASSERT_EQ(plane.data.size(), 80u * 480);
+    size_t set = 0;
+    for (size_t y = 0; y < 480; ++y)
+      for (size_t b = 40; b < 80; ++b) set += plane.data[y * 80 + b] != 0;
+    EXPECT_EQ(set, 0u) << "plane " << p;
+  }
+}
+
+// Every screen's rows follow the shape of its pixels, and --keep-pixels keeps them one to one
+// on the screens the toolbox writes itself too: SCREEN 7 and 13 have pixels 6/5 as tall as wide,
+// SCREEN 2 12/5 (SCREEN 9 as qvl sprite shows above).
+TEST(QvlPrep, EveryScreensPixelShapeSetsTheRowsAndKeepPixelsKeepsThem) {
+  ts::ScratchDir dir("qvl-aspect-screens");
+  ts::WritePpm(dir / "in.ppm", ts::PatternPicture(32, 16));
+  struct Case {
+    const char* screen;
+    uint32_t height, keptHeight;
+  };
+  for (const Case& c : {Case{"13", 13, 16}, Case{"7", 13, 16}, Case{"2", 7, 16}}) {
+    for (const bool keep : {false, true}) {
+      SCOPED_TRACE(std::string("SCREEN ") + c.screen + (keep ? " keeping pixels" : ""));
+      std::vector<std::string> args{"prep", "in.ppm", "OUT.QVL", "--screen", c.screen};
+      if (keep) args.push_back("--keep-pixels");
+      const ts::RunResult run = Qvl(args, dir.path);
+      ASSERT_EQ(run.exitCode, 0) << ts::Describe(run);
+      EXPECT_THAT(run.out, HasSubstr("32 x " + std::to_string(keep ? c.keptHeight : c.height))) << run.out;
+    }
+  }
+}
+
 // 4 x 3 whole tiles of 17 x 9 and a partial column and row: twelve tiles, each at element k x n
+// holding the converter's bytes of that tile with colour 0 where it is transparent; the masks in
+// the same order; --count takes fewer.
+
 // holding the converter's bytes of that tile; the masks in the same order; --count takes fewer.
+// --first K with --count N gives the tiles K to K+N-1 of the whole sheet, masks alike, and the
+// report says which dialects' programs hold a sheet and how to split one that is too large.
+TEST(QvlSheet, FirstAndCountSplitASheetAndTheReportNamesTheDialects) {
+  ts::ScratchDir dir("qvl-sheet");
+  ts::WritePpm(dir / "in.ppm", ts::PatternPicture(64, 48, 6));  // 8 x 6 tiles of 8 x 8
+  ASSERT_EQ(Qvl({"sheet", "in.ppm", "ALL.QVL", "--tile", "8x8", "--mask", "ALLM.QVL"}, dir.path).exitCode, 0);
+  const struct {
+    uint32_t first, count;
+  } kParts[] = {{0, 5}, {5, 20}, {25, 23}, {47, 1}, {40, 100}};
+  MemoryImage whole, wholeMasks;
+  const Bytes all = ts::ReadBytes(dir / "ALL.QVL"), allMasks = ts::ReadBytes(dir / "ALLM.QVL");
+  std::string reason;
+  ASSERT_TRUE(ReadMemoryImage(all, whole, reason)) << reason;
+  ASSERT_TRUE(ReadMemoryImage(allMasks, wholeMasks, reason)) << reason;
+  const size_t tileBytes = 4 + 4 * 8 * 1;
+  for (const auto& p : kParts) {
+    SCOPED_TRACE(std::to_string(p.first) + "+" + std::to_string(p.count));
+    const ts::RunResult r = Qvl({"sheet", "in.ppm", "PART.QVL", "--tile", "8x8", "--first", std::to_string(p.first),
+                                 "--count", std::to_string(p.count), "--mask", "PARTM.QVL"},
+                                dir.path);
+    ASSERT_EQ(r.exitCode, 0) << ts::Describe(r);
+    const size_t taken = std::min<size_t>(p.count, 48 - p.first);
+    MemoryImage part, masks;
+    const Bytes partBytes = ts::ReadBytes(dir / "PART.QVL"), maskBytes = ts::ReadBytes(dir / "PARTM.QVL");
+    ASSERT_TRUE(ReadMemoryImage(partBytes, part, reason)) << reason;
+    ASSERT_TRUE(ReadMemoryImage(maskBytes, masks, reason)) << reason;
+    EXPECT_EQ(Bytes(part.data.begin(), part.data.end()),
+              Bytes(whole.data.begin() + ptrdiff_t(p.first * tileBytes),
+                    whole.data.begin() + ptrdiff_t((p.first + taken) * tileBytes)));
+    EXPECT_EQ(Bytes(masks.data.begin(), masks.data.end()),
+              Bytes(wholeMasks.data.begin() + ptrdiff_t(p.first * tileBytes),
+                    wholeMasks.data.begin() + ptrdiff_t((p.first + taken) * tileBytes)));
+    EXPECT_THAT(r.out, HasSubstr("fits the programs of QBasic, GW-BASIC, PC-BASIC\n"));
+  }
+  const ts::RunResult past = Qvl({"sheet", "in.ppm", "PART.QVL", "--tile", "8x8", "--first", "48"}, dir.path);
+  EXPECT_EQ(past.exitCode, 1) << ts::Describe(past);
+  EXPECT_THAT(past.err, HasSubstr("hold 48 whole tiles, none from tile 48 on"));
+
+  // 127 tiles of 32 x 32 (516 bytes each): one file, but more than PC-BASIC's arrays hold
+  // beside the tile its program copies out.
+  ts::WritePpm(dir / "big.ppm", ts::PatternPicture(32 * 127, 32, 7));
+  const ts::RunResult big = Qvl({"sheet", "big.ppm", "BIG.QVL", "--tile", "32x32"}, dir.path);
+  ASSERT_EQ(big.exitCode, 0) << ts::Describe(big);
+  EXPECT_THAT(big.out, HasSubstr("127 tiles of 32 x 32, 258 elements each, 65532 array bytes, DIM A%(32765)"));
+  EXPECT_THAT(big.out, HasSubstr("fits the programs of QBasic, GW-BASIC; not PC-BASIC, whose arrays hold about "
+                                 "60,000 (59,204 measured to work) bytes: 113 tiles; --count 113 and then --first "
+                                 "113 split the sheet"));
+  const ts::RunResult tooMany = Qvl({"sheet", "big.ppm", "BIG.QVL", "--tile", "16x8"}, dir.path);
+  EXPECT_EQ(tooMany.exitCode, 1) << ts::Describe(tooMany);
+  EXPECT_THAT(tooMany.err, HasSubstr("one file holds at most 65,535: 963 tiles; --count 963 and then --first 963"));
+}
+
 TEST(QvlSheet, EveryTileIsTheConvertersArrayAtElementKTimesN) {
   ts::ScratchDir dir("qvl-sheet");
   const int w = 17, h = 9;
@@ -142,7 +381,8 @@ TEST(QvlSheet, EveryTileIsTheConvertersArrayAtElementKTimesN) {
   EXPECT_EQ(n, GetPutArrayElements(w, h));
   for (size_t k = 0; k < 12; ++k) {
     const ts::Picture tile = Cropped(picture, int(k % 4) * w, int(k / 4) * h, w, h);
-    const Bytes own = ConvertersFile(dir, "TILE", tile);
+    // Colour 0 where the tile is transparent (display colour 4, Windows colour 1), as in a sprite.
+    const Bytes own = ConvertersFile(dir, "TILE", Recoloured(tile, 1, 0));
     ASSERT_GT(own.size(), 7u);
     const Bytes array(own.begin() + 7, own.end());
     EXPECT_EQ(
@@ -156,7 +396,8 @@ TEST(QvlSheet, EveryTileIsTheConvertersArrayAtElementKTimesN) {
         << "mask " << k;
     EXPECT_THAT(run.out, HasSubstr("PUT (x, y), A%(" + std::to_string(k * n) + "), PSET"));
   }
-  const ts::RunResult five = Qvl({"sheet", "IN.BMP", "FIVE.QVL", "--tile", "17x9", "--count", "5"}, dir.path);
+  const ts::RunResult five =
+      Qvl({"sheet", "IN.BMP", "FIVE.QVL", "--tile", "17x9", "--count", "5", "--transparent", "4"}, dir.path);
   ASSERT_EQ(five.exitCode, 0) << ts::Describe(five);
   const Bytes fiveFile = ts::ReadBytes(dir / "FIVE.QVL");
   EXPECT_EQ(fiveFile, WriteMemoryImage(std::span(sheet.data.begin(), 5 * 2 * n)));

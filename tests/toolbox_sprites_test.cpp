@@ -13,6 +13,7 @@
 #include "formats/get_put_array.h"
 #include "formats/sheet.h"
 #include "tests/test_support.h"
+#include "toolbox/sprites/source.h"
 #include "toolbox/sprites/sprites.h"
 
 using testing::HasSubstr;
@@ -45,6 +46,30 @@ TEST(Sprite, PixelsOfOneColourAreTheTransparentOnes) {
   const IndexedImage picture{5, 1, {3, 0, 3, 15, 0x13}};
   EXPECT_EQ(PixelsOfColour(picture, 3), (Bytes{1, 0, 1, 0, 1}));
   EXPECT_EQ(PixelsOfColour(picture, 0), (Bytes{0, 1, 0, 0, 0}));
+}
+
+// The largest size in a box that shows a square-pixel picture with its own aspect: on the 640x350
+// screen a 4:3 picture fills the screen; kept one to one, it is 4:3 in pixels.
+TEST(FitInBox, LargestSizeThatShowsTheAspectOnTheScreen) {
+  struct Case {
+    int width, height, boxWidth, boxHeight, screen;
+    bool keepPixels;
+    int wantWidth, wantHeight;
+  };
+  const Case cases[] = {
+      {640, 480, 640, 350, 9, false, 640, 350}, {640, 480, 640, 350, 9, true, 467, 350},
+      {640, 480, 640, 480, 12, false, 640, 480}, {100, 100, 640, 350, 9, false, 480, 350},
+      {100, 100, 640, 480, 12, false, 480, 480}, {1000, 10, 640, 350, 9, false, 640, 5},
+      {1, 1000, 640, 350, 9, false, 1, 350},
+  };
+  for (const Case& c : cases) {
+    PrepOptions o;
+    o.screen = c.screen;
+    o.keepPixels = c.keepPixels;
+    const PictureSize got = FitInBox(c.width, c.height, c.boxWidth, c.boxHeight, o);
+    EXPECT_EQ(got.width, c.wantWidth) << c.width << "x" << c.height << " screen " << c.screen << " " << c.keepPixels;
+    EXPECT_EQ(got.height, c.wantHeight) << c.width << "x" << c.height << " screen " << c.screen << " " << c.keepPixels;
+  }
 }
 
 TEST(Tiles, CutLeftToRightTopToBottomLeavingPartialOnesOut) {

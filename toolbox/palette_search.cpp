@@ -3,53 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "toolbox/oklab.h"
+
 namespace {
-
-struct Lab {
-  float l, a, b;
-};
-
-// The cube root of x >= 0 to float precision: a first guess from the exponent's bits, then
-// two Newton steps (libm's cbrtf is several times slower, and the search takes millions).
-float CubeRoot(float x) {
-  if (x <= 0.0f) return 0.0f;
-  uint32_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  bits = bits / 3 + 0x2A514067u;
-  float y;
-  std::memcpy(&y, &bits, sizeof y);
-  y = (2.0f * y + x / (y * y)) * (1.0f / 3.0f);
-  y = (2.0f * y + x / (y * y)) * (1.0f / 3.0f);
-  return y;
-}
-
-Lab OklabOf(float r, float g, float b) {
-  const float l = CubeRoot(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b);
-  const float m = CubeRoot(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b);
-  const float s = CubeRoot(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b);
-  return {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
-          1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
-          0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
-}
-
-// OKLab back to linear RGB (not clamped).
-void LinearOf(const Lab& c, float rgb[3]) {
-  const float l = c.l + 0.3963377774f * c.a + 0.2158037573f * c.b;
-  const float m = c.l - 0.1055613458f * c.a - 0.0638541728f * c.b;
-  const float s = c.l - 0.0894841775f * c.a - 1.2914855480f * c.b;
-  const float l3 = l * l * l, m3 = m * m * m, s3 = s * s * s;
-  rgb[0] = 4.0767416621f * l3 - 3.3077115913f * m3 + 0.2309699292f * s3;
-  rgb[1] = -1.2684380046f * l3 + 2.6097574011f * m3 - 0.3413193965f * s3;
-  rgb[2] = -0.0041960863f * l3 - 0.7034186147f * m3 + 1.7076147010f * s3;
-}
-
-float Distance2(const Lab& p, const Lab& q) {
-  const float dl = p.l - q.l, da = p.a - q.a, db = p.b - q.b;
-  return dl * dl + da * da + db * db;
-}
 
 float Linear(uint8_t v) { return float(SrgbToLinear(v / 255.0)); }
 
@@ -73,8 +31,9 @@ std::array<uint8_t, 3> NearestLevels(int screen, const Lab& c) {
 // The picture as the dithering sees it: the colour of each pixel that is not transparent.
 std::vector<Lab> Samples(const LinearPicture& picture, bool transparency) {
   const size_t n = size_t(picture.width) * size_t(picture.height);
-  // Every pixel up to this many; beyond, an even spread of them: the clusters do not change.
-  constexpr size_t kMostSamples = 40000;
+  // Every pixel up to this many; beyond, an even spread of them: the clusters change little, and
+  // each of the search's clusterings costs a quarter of one over a 320x200 picture's every pixel.
+  constexpr size_t kMostSamples = 16000;
   const size_t step = std::max<size_t>(1, n / kMostSamples);
   std::vector<Lab> samples;
   samples.reserve(n / step + 1);
@@ -97,9 +56,9 @@ struct Random {
 };
 
 // k-means in OKLab: `fixed` centres attract pixels but stay; `count` free centres are seeded
-// k-means++ style and moved to the mean of their pixels.
+// k-means++ style (the generator started from `seed`) and moved to the mean of their pixels.
 std::vector<Lab> Cluster(const std::vector<Lab>& samples, const std::vector<Lab>& fixed, int count,
-                         std::vector<size_t>& sizes) {
+                         std::vector<size_t>& sizes, uint64_t seed) {
   std::vector<Lab> centres;
   sizes.assign(size_t(count), 0);
   if (samples.empty() || count == 0) {
@@ -107,6 +66,7 @@ std::vector<Lab> Cluster(const std::vector<Lab>& samples, const std::vector<Lab>
     return centres;
   }
   Random random;
+  random.state += seed * 0x2545F4914F6CDD1Du;
   std::vector<float> nearest(samples.size(), 1e9f);
   const auto closer = [&](const Lab& c) {
     for (size_t i = 0; i < samples.size(); ++i) nearest[i] = std::min(nearest[i], Distance2(samples[i], c));
@@ -168,28 +128,30 @@ std::vector<float> Blur(std::vector<float> rgb, int width, int height, double si
     while (i < 0 || i >= n) i = i < 0 ? -i - 1 : 2 * n - i - 1;
     return i;
   };
-  // One pass along rows or columns: `count` lines of `length` pixels, `step` floats apart.
-  const auto pass = [&](std::vector<float>& data, int lines, int length, size_t lineStep, size_t step) {
-    std::vector<float> line(size_t(length + 2 * radius) * 3);
-    for (int l = 0; l < lines; ++l) {
-      float* base = &data[size_t(l) * lineStep];
-      for (int i = -radius; i < length + radius; ++i) {
-        const float* from = base + size_t(reflect(i, length)) * step;
-        float* to = &line[size_t(i + radius) * 3];
-        to[0] = from[0], to[1] = from[1], to[2] = from[2];
-      }
-      for (int i = 0; i < length; ++i) {
-        float r = 0, g = 0, b = 0;
-        const float* at = &line[size_t(i) * 3];
-        for (size_t k = 0; k < kernel.size(); ++k, at += 3) r += kernel[k] * at[0], g += kernel[k] * at[1], b += kernel[k] * at[2];
-        float* to = base + size_t(i) * step;
-        to[0] = r, to[1] = g, to[2] = b;
-      }
+  // Both passes sum whole runs of floats a tap at a time, which the compiler vectorizes: along a
+  // row the three channels of a pixel are three floats apart, down the columns a row is one run.
+  const size_t rowFloats = size_t(width) * 3;
+  std::vector<float> line((size_t(width) + 2 * size_t(radius)) * 3), out(rowFloats);
+  for (int y = 0; y < height; ++y) {
+    float* row = &rgb[size_t(y) * rowFloats];
+    for (int i = -radius; i < width + radius; ++i)
+      std::copy_n(row + size_t(reflect(i, width)) * 3, 3, &line[size_t(i + radius) * 3]);
+    std::fill(out.begin(), out.end(), 0.0f);
+    for (size_t k = 0; k < kernel.size(); ++k) {
+      const float w = kernel[k], *from = &line[k * 3];
+      for (size_t j = 0; j < rowFloats; ++j) out[j] += w * from[j];
     }
-  };
-  pass(rgb, height, width, size_t(width) * 3, 3);
-  pass(rgb, width, height, 3, size_t(width) * 3);
-  return rgb;
+    std::copy(out.begin(), out.end(), row);
+  }
+  std::vector<float> columns(rgb.size(), 0.0f);
+  for (int y = 0; y < height; ++y) {
+    float* to = &columns[size_t(y) * rowFloats];
+    for (int k = -radius; k <= radius; ++k) {
+      const float w = kernel[size_t(k + radius)], *from = &rgb[size_t(reflect(y + k, height)) * rowFloats];
+      for (size_t j = 0; j < rowFloats; ++j) to[j] += w * from[j];
+    }
+  }
+  return columns;
 }
 
 std::vector<float> SourceLinear(const LinearPicture& picture) {
@@ -257,30 +219,37 @@ ScreenPalette SearchOwnPalette(const LinearPicture& picture, const PrepOptions& 
   }
   if (free.empty() || picture.width <= 0 || picture.height <= 0) return palette;
 
-  std::vector<size_t> sizes;
-  const std::vector<Lab> centres = Cluster(Samples(picture, transparency), fixed, int(free.size()), sizes);
-  // Largest clusters first: on SCREEN 9, where two centres may snap to one of the 64 colours,
-  // the larger keeps it and the other takes the next nearest.
-  std::vector<size_t> order(centres.size());
-  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
-  std::vector<std::array<uint8_t, 3>> taken;
-  for (int n = 0; n < 16; ++n)
-    if (!(searched >> n & 1)) taken.push_back(palette.levels[size_t(n)]);
-  for (size_t k = 0; k < order.size(); ++k) {
-    std::array<uint8_t, 3> levels = NearestLevels(screen, centres[order[k]]);
-    if (screen == 9) {
-      float best = 1e9f;
-      for (int c = 0; c < 64; ++c) {
-        const std::array<uint8_t, 3> l = {uint8_t(c >> 4 & 3), uint8_t(c >> 2 & 3), uint8_t(c & 3)};
-        if (std::find(taken.begin(), taken.end(), l) != taken.end()) continue;
-        const float d = Distance2(LabOfLevels(9, l), centres[order[k]]);
-        if (d < best) best = d, levels = l;
+  // The clusters from one seed, snapped to the screen's levels. k-means ends in a different
+  // local optimum from each seed, and the dithering favours some of them clearly.
+  const std::vector<Lab> samples = Samples(picture, transparency);
+  const auto clustered = [&](uint64_t seed) {
+    std::vector<size_t> sizes;
+    const std::vector<Lab> centres = Cluster(samples, fixed, int(free.size()), sizes, seed);
+    ScreenPalette snapped = DefaultScreenPalette(screen);
+    // Largest clusters first: on SCREEN 9, where two centres may snap to one of the 64 colours,
+    // the larger keeps it and the other takes the next nearest.
+    std::vector<size_t> order(centres.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+    std::vector<std::array<uint8_t, 3>> taken;
+    for (int n = 0; n < 16; ++n)
+      if (!(searched >> n & 1)) taken.push_back(snapped.levels[size_t(n)]);
+    for (size_t k = 0; k < order.size(); ++k) {
+      std::array<uint8_t, 3> levels = NearestLevels(screen, centres[order[k]]);
+      if (screen == 9) {
+        float nearest = 1e9f;
+        for (int c = 0; c < 64; ++c) {
+          const std::array<uint8_t, 3> l = {uint8_t(c >> 4 & 3), uint8_t(c >> 2 & 3), uint8_t(c & 3)};
+          if (std::find(taken.begin(), taken.end(), l) != taken.end()) continue;
+          const float d = Distance2(LabOfLevels(9, l), centres[order[k]]);
+          if (d < nearest) nearest = d, levels = l;
+        }
       }
+      taken.push_back(levels);
+      snapped.levels[size_t(free[k])] = levels;
     }
-    taken.push_back(levels);
-    palette.levels[size_t(free[k])] = levels;
-  }
+    return snapped;
+  };
 
   // Refinement against the dithered result: each searched colour is moved a step of levels in
   // each direction while the picture, dithered onto the palette, looks closer to the source.
@@ -296,12 +265,15 @@ ScreenPalette SearchOwnPalette(const LinearPicture& picture, const PrepOptions& 
     const IndexedImage d = Dithered(small, options, p);
     return MeanDistance(seen, ShownLinear(d, Shown(p)), small.width, small.height, 1.0);
   };
+  // The best start of a few clusterings and the default palette, which is the better one for
+  // some pictures (a grey one on SCREEN 9, whose 64 colours hold only four greys).
   double best = score(palette);
-  // The default palette is the better start for some pictures (a grey one on SCREEN 9, whose
-  // 64 colours hold only four greys).
-  ScreenPalette start = DefaultScreenPalette(screen);
-  if (const double s = score(start); s < best) best = s, palette = start;
-  const std::vector<int> steps = screen == 9 ? std::vector<int>{1, 1} : std::vector<int>{6, 2, 1};
+  constexpr int kSeeds = 4;
+  for (int k = 0; k < kSeeds; ++k) {
+    const ScreenPalette start = clustered(uint64_t(k));
+    if (const double s = score(start); s < best) best = s, palette = start;
+  }
+  const std::vector<int> steps = screen == 9 ? std::vector<int>{1, 1} : std::vector<int>{4, 1};
   for (const int step : steps)
     for (const int n : free)
       for (size_t c = 0; c < 3; ++c)

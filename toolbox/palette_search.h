@@ -17,7 +17,8 @@ struct OwnPaletteOptions {
 
 // The palette for options.screen. Colours the options leave out of the dithering (--colours, the
 // transparent colour) and colour 0 unless freed keep their default; the others are searched:
-// k-means in OKLab over the picture's pixels, snapped to the screen's levels, then moved level by
+// k-means in OKLab over the picture's pixels from a few seeds, snapped to the screen's levels,
+// the best of these (or the default) as the picture dithered onto it looks, then moved level by
 // level while the picture dithered onto them looks closer to the source.
 ScreenPalette SearchOwnPalette(const LinearPicture& picture, const PrepOptions& options,
                                const OwnPaletteOptions& own = {});

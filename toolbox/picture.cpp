@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "toolbox/cli/files.h"
 #include "toolbox/picture_formats.h"
 
 namespace {
@@ -176,9 +177,14 @@ bool PictureRows::Done() const {
 bool ReadPicture(const std::filesystem::path& path, const PlanPicture& plan, LinearPicture& picture,
                  std::string& reason) {
   picture = {};
+  if (path == kStandardStream) {
+    const std::optional<std::span<const uint8_t>> in = StandardInput(reason);
+    return in && ReadPicture(*in, plan, picture, reason);
+  }
   FILE* stream = std::fopen(path.c_str(), "rb");
   if (!stream) {
     reason = std::strerror(errno);
+    if (const std::string other = NameUnderAnotherCase(path); !other.empty()) reason += " (there is " + other + ")";
     return false;
   }
   struct stat status {};

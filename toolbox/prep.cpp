@@ -2,57 +2,17 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 
 #include "formats/basic_screens.h"
 #include "formats/converter_bitmap.h"
 #include "formats/palette.h"
+#include "toolbox/oklab.h"
 #include "toolbox/resample.h"
 
 namespace {
 
 // ---- Colour ----
-struct Lab {
-  float l, a, b;
-};
-
-// The cube root, in line: the C library's cbrtf, step for step (its split into mantissa and
-// exponent, its quadratic first guess and one Halley step in double), so that every colour is
-// chosen as before, at a fraction of the cost of the call. It equals std::cbrt on every float of
-// magnitude up to 4 (checked over all of them); zeros, subnormals, infinities and NaN take the call.
-[[gnu::always_inline]] inline float Cbrt(float x) {
-  const uint32_t bits = std::bit_cast<uint32_t>(x);
-  const uint32_t exponent = bits >> 23 & 0xFF;
-  if (exponent == 0 || exponent == 0xFF) return std::cbrt(x);
-  static constexpr double kCubeRootOfTwo = 1.2599210498948731648, kCubeRootOfFour = 1.5874010519681994748;
-  static constexpr double kFactor[5] = {1 / kCubeRootOfFour, 1 / kCubeRootOfTwo, 1.0, kCubeRootOfTwo,
-                                        kCubeRootOfFour};
-  // |x| = mantissa * 2^e, mantissa in [0.5, 1).
-  const int e = int(exponent) - 126;
-  const float mantissa = std::bit_cast<float>((bits & 0x007FFFFFu) | 0x3F000000u);
-  const float u = float(0.492659620528969547 + (0.697570460207922770 - 0.191502161678719066 * mantissa) * mantissa);
-  const float u3 = u * u * u;
-  const float root = float(u * (u3 + 2.0 * mantissa) / (2.0 * u3 + mantissa) * kFactor[2 + e % 3]);
-  const float scale = std::bit_cast<float>(uint32_t(127 + e / 3) << 23);
-  return (bits >> 31 ? -root : root) * scale;
-}
-
-Lab OklabOf(const float* rgb) {
-  const float r = rgb[0], g = rgb[1], b = rgb[2];
-  const float l = Cbrt(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b);
-  const float m = Cbrt(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b);
-  const float s = Cbrt(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b);
-  return {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
-          1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
-          0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
-}
-
-float Distance2(const Lab& p, const Lab& q) {
-  const float dl = p.l - q.l, da = p.a - q.a, db = p.b - q.b;
-  return dl * dl + da * da + db * db;
-}
-
 // The display colours a pixel may take, in linear light and in OKLab.
 struct Palette {
   int count = 0;
@@ -60,6 +20,8 @@ struct Palette {
   std::array<std::array<float, 3>, 16> linear{};
   std::array<Lab, 16> lab{};
   std::array<float, 16> luminance{};
+  std::array<float, 16> chroma{}, hue{};  // hue in radians, as atan2(b, a)
+  std::array<Lab, 16> wantedLab{};  // as OklabOfWanted sees the colour, for the diffusion's choice
 
   int Nearest(const Lab& c) const {
     int best = 0;
@@ -83,6 +45,9 @@ Palette PaletteOf(uint16_t colours, const std::array<Rgb, 16>& shown) {
                    float(SrgbToLinear(c.b / 255.0))};
     p.lab[i] = OklabOf(p.linear[i].data());
     p.luminance[i] = 0.2126f * p.linear[i][0] + 0.7152f * p.linear[i][1] + 0.0722f * p.linear[i][2];
+    p.chroma[i] = Chroma(p.lab[i]);
+    p.hue[i] = std::atan2(p.lab[i].b, p.lab[i].a);
+    p.wantedLab[i] = OklabOfWanted(p.linear[i].data());
   }
   return p;
 }
@@ -122,61 +87,163 @@ constexpr Spread kAtkinson[] = {{1, 0, 1 / 8.f}, {2, 0, 1 / 8.f}, {-1, 1, 1 / 8.
 // Below this chroma (OKLab) a source counts as grey and is shown with the greys alone: a grey
 // photograph takes no coloured speck.
 constexpr float kGreyChroma = 0.02f;
-// Where the source has (next to) none of a channel, the wanted colour is looked at with that
-// channel at most this far below black. Further down, OKLab's cube roots turn the carried deficit
-// into a strong hue of the opposite kind: a deep red's deficit of green and blue reads as yellow
-// and picks brown. The error itself is carried whole.
-constexpr float kSeenBelowBlack = -0.05f, kNoneOfAChannel = 0.02f;
+// Up to this chroma a source is shown with the greys and the colours within kNearHue of its hue:
+// a muted colour (hair, wood, a shadow) takes no speck of a far hue, such as green in a brown.
+constexpr float kPi = 3.14159265f;
+constexpr float kMutedChroma = 0.08f, kNearHue = 50 * kPi / 180, kSameHue = 8 * kPi / 180;
+// How much a colour's chroma away from the source's hue weighs against it, beside its OKLab
+// distance from the wanted colour: a tan is shown with brown, yellow and red, not with green.
+constexpr float kOffHueWeight = 0.25f;
+// How far past black and white the carried error may take the wanted colour: dark and bright
+// areas keep their mean, and an error no colour could pay off does not grow.
+constexpr float kCarriedBeyond = 0.2f;
+
+// The faces of the palette's hull in linear light: the colours a mix of palette colours gives.
+// Outward normals; a colour p is inside when n.p <= d for every face.
+struct Face {
+  float n[3], d;
+};
+
+std::vector<Face> HullOf(const Palette& pal) {
+  std::vector<Face> faces;
+  const auto& c = pal.linear;
+  for (int i = 0; i < pal.count; ++i)
+    for (int j = i + 1; j < pal.count; ++j)
+      for (int k = j + 1; k < pal.count; ++k) {
+        const auto &a = c[size_t(i)], &b = c[size_t(j)], &e = c[size_t(k)];
+        const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {e[0] - a[0], e[1] - a[1], e[2] - a[2]};
+        Face f{{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]}, 0};
+        const float length = std::sqrt(f.n[0] * f.n[0] + f.n[1] * f.n[1] + f.n[2] * f.n[2]);
+        if (length < 1e-6f) continue;  // three colours on a line
+        for (float& x : f.n) x /= length;
+        f.d = f.n[0] * a[0] + f.n[1] * a[1] + f.n[2] * a[2];
+        bool below = true, above = true;
+        for (int q = 0; q < pal.count; ++q) {
+          const auto& p = c[size_t(q)];
+          const float t = f.n[0] * p[0] + f.n[1] * p[1] + f.n[2] * p[2] - f.d;
+          below = below && t <= 1e-5f, above = above && t >= -1e-5f;
+        }
+        if (above) f = {{-f.n[0], -f.n[1], -f.n[2]}, -f.d};
+        if (!(below || above)) continue;
+        // Four or more colours in one plane give the same face more than once.
+        const auto same = [&](const Face& g) {
+          return std::abs(g.n[0] - f.n[0]) + std::abs(g.n[1] - f.n[1]) + std::abs(g.n[2] - f.n[2]) +
+                     std::abs(g.d - f.d) < 1e-4f;
+        };
+        if (std::none_of(faces.begin(), faces.end(), same)) faces.push_back(f);
+      }
+  return faces;
+}
+
+// The colour the diffusion aims at for a source: the source itself when the palette can mix it,
+// else the most colourful mixable colour on the way from it to the grey of its luminance, so
+// that hue and light are kept and only the chroma no mix reaches is given up. (The nearest
+// mixable colour would often lie on a face of another hue: a bright red's on the face of brown.)
+void Mixable(const float* src, std::span<const Face> faces, float target[3]) {
+  const float y = 0.2126f * src[0] + 0.7152f * src[1] + 0.0722f * src[2];
+  float t = 1;
+  for (const Face& f : faces) {
+    const float toward = f.n[0] * (src[0] - y) + f.n[1] * (src[1] - y) + f.n[2] * (src[2] - y);
+    const float room = f.d - (f.n[0] + f.n[1] + f.n[2]) * y;
+    if (toward > 1e-9f && room < t * toward) t = std::max(0.0f, room / toward);
+  }
+  for (int c = 0; c < 3; ++c) target[c] = y + t * (src[c] - y);
+}
 
 // Error diffusion along serpentine rows: each pixel takes the palette colour nearest (in OKLab)
-// to its own colour plus the error carried to it (a grey source: the nearest grey), and passes on
-// what that choice missed, measured in linear light or in OKLab.
-void Diffuse(const Source& s, const Palette& pal, bool fixedGreys, std::span<const Spread> kernel,
+// to the colour it aims at plus the error carried to it, and passes on what that choice missed,
+// measured in linear light or in OKLab. With the screen's default colours (hueRules) a grey
+// source is shown with the greys, a muted one with colours near its hue, and any other colour
+// weighs against its chroma off the source's hue.
+void Diffuse(const Source& s, const Palette& pal, bool hueRules, std::span<const Spread> kernel,
              ErrorSpace space, std::vector<uint8_t>& chosen) {
   constexpr int kPad = 2, kRows = 3;
   const int stride = s.width + 2 * kPad;
   std::vector<float> error(size_t(stride) * kRows * 3, 0.0f);
-  auto errorAt = [&](int x, int y) { return &error[(size_t(y % kRows) * size_t(stride) + size_t(x + kPad)) * 3]; };
+  // The error rows of y, y + 1 and y + 2; the pads take what falls off the left and right edges,
+  // and a row below the last is never read, so the spread needs no test.
+  auto rowOf = [&](int y) { return &error[size_t(y % kRows) * size_t(stride) * 3 + size_t(kPad) * 3]; };
   // The palette's greys; with none among the colours allowed, a grey source takes any colour. A
   // palette of the picture's own may hold near-greys that show a grey better: there every colour
-  // may be chosen.
+  // may be chosen, and the hue rules do not hold.
   uint16_t greys = 0;
-  for (int i = 0; fixedGreys && i < pal.count; ++i)
-    if (std::hypot(pal.lab[size_t(i)].a, pal.lab[size_t(i)].b) < 1e-3f) greys = uint16_t(greys | 1u << i);
+  for (int i = 0; hueRules && i < pal.count; ++i)
+    if (pal.chroma[size_t(i)] < 1e-3f) greys = uint16_t(greys | 1u << i);
+  hueRules = greys != 0;
+  const uint16_t all = uint16_t((1u << pal.count) - 1);
+  const std::vector<Face> faces = hueRules && space == ErrorSpace::Linear ? HullOf(pal) : std::vector<Face>{};
+  const float beyond = hueRules ? kCarriedBeyond : 0.1f;
   for (int y = 0; y < s.height; ++y) {
     const bool back = y % 2 == 1;
+    float* const rows[kRows] = {rowOf(y), rowOf(y + 1), rowOf(y + 2)};
     for (int i = 0; i < s.width; ++i) {
       const int x = back ? s.width - 1 - i : i;
       const size_t p = size_t(y) * size_t(s.width) + size_t(x);
-      float* e = errorAt(x, y);
+      float* e = rows[0] + size_t(x) * 3;
       if (s.clear[p]) {
         e[0] = e[1] = e[2] = 0;
         continue;
       }
       const float* src = &s.rgb[p * 3];
-      const Lab source = OklabOf(src);
-      const float chroma = std::sqrt(source.a * source.a + source.b * source.b);
-      const bool grey = greys != 0 && chroma < kGreyChroma;
-      auto choose = [&](const Lab& w) {
-        if (!grey) return pal.Nearest(w);
-        int best = -1;
-        float bestDistance = 0;
+      // The source's own OKLab only where a rule or the error's space asks for it: the palette
+      // search dithers hundreds of times.
+      const Lab source = hueRules || space == ErrorSpace::Oklab ? OklabOf(src) : Lab{};
+      const float chroma = hueRules ? Chroma(source) : 0;
+      const bool grey = hueRules && chroma < kGreyChroma;
+      uint16_t allowed = all;
+      if (grey) {
+        allowed = greys;
+      } else if (hueRules && chroma < kMutedChroma) {
+        // The colours within kNearHue of the source's hue, and the nearest hue on either side
+        // with the colours of nearly its hue, so that the source lies between colours allowed.
+        const float h = std::atan2(source.b, source.a);
+        float above = kPi, below = -kPi;
+        float offset[16];
         for (int k = 0; k < pal.count; ++k) {
-          if (!(greys >> k & 1)) continue;
-          const float d = Distance2(w, pal.lab[size_t(k)]);
-          if (best < 0 || d < bestDistance) bestDistance = d, best = k;
+          if (greys >> k & 1) continue;
+          float d = pal.hue[size_t(k)] - h;
+          d = d > kPi ? d - 2 * kPi : d < -kPi ? d + 2 * kPi : d;
+          offset[k] = d;
+          if (d >= 0) above = std::min(above, d);
+          else below = std::max(below, d);
+        }
+        allowed = greys;
+        for (int k = 0; k < pal.count; ++k) {
+          if (greys >> k & 1) continue;
+          const float d = offset[k];
+          if (std::abs(d) <= kNearHue || (d >= 0 && d <= above + kSameHue) || (d < 0 && d >= below - kSameHue))
+            allowed = uint16_t(allowed | 1u << k);
+        }
+      }
+      const bool offHue = hueRules && !grey;
+      auto choose = [&](const Lab& w) __attribute__((always_inline)) {
+        int best = 0;
+        float bestCost = Distance2(w, pal.wantedLab[0]);
+        if (!hueRules) {
+          for (int k = 1; k < pal.count; ++k)
+            if (const float d = Distance2(w, pal.wantedLab[size_t(k)]); d < bestCost) bestCost = d, best = k;
+          return best;
+        }
+        best = -1;
+        for (int k = 0; k < pal.count; ++k) {
+          if (!(allowed >> k & 1)) continue;
+          const Lab& c = pal.lab[size_t(k)];
+          float cost = Distance2(w, pal.wantedLab[size_t(k)]);
+          if (offHue) cost += kOffHueWeight * (pal.chroma[size_t(k)] - (source.a * c.a + source.b * c.b) / chroma);
+          if (best < 0 || cost < bestCost) bestCost = cost, best = k;
         }
         return best;
       };
       float want[3];
       int best;
       if (space == ErrorSpace::Linear) {
-        // The carried error may take a colour a little past black and white, no further: dark
-        // and bright areas keep their mean, and an error no colour can pay off does not grow.
-        for (int c = 0; c < 3; ++c) want[c] = std::clamp(src[c] + e[c], -0.1f, 1.1f);
-        float seen[3];
-        for (int c = 0; c < 3; ++c) seen[c] = src[c] < kNoneOfAChannel ? std::max(want[c], kSeenBelowBlack) : want[c];
-        best = choose(OklabOf(seen));
+        float target[3];
+        if (faces.empty())
+          std::copy(src, src + 3, target);
+        else
+          Mixable(src, faces, target);
+        for (int c = 0; c < 3; ++c) want[c] = std::clamp(target[c] + e[c], -beyond, 1 + beyond);
+        best = choose(OklabOfWanted(want));
         for (int c = 0; c < 3; ++c) want[c] -= pal.linear[size_t(best)][size_t(c)];
         if (grey) {
           // A grey passes on light alone: a tint carried into a grey area would only wait there
@@ -194,14 +261,12 @@ void Diffuse(const Source& s, const Palette& pal, bool fixedGreys, std::span<con
       chosen[p] = uint8_t(best);
       e[0] = e[1] = e[2] = 0;
       for (const Spread& k : kernel) {
-        const int tx = back ? x - k.dx : x + k.dx;
-        if (tx < 0 || tx >= s.width || y + k.dy >= s.height) continue;
-        float* t = errorAt(tx, y + k.dy);
+        float* t = rows[k.dy] + ptrdiff_t(back ? x - k.dx : x + k.dx) * 3;
         for (int c = 0; c < 3; ++c) t[c] += want[c] * k.weight;
       }
     }
     // The row just finished becomes the row two below.
-    float* done = errorAt(-kPad, y);
+    float* done = rows[0] - kPad * 3;
     std::fill(done, done + size_t(stride) * 3, 0.0f);
   }
 }
@@ -243,6 +308,35 @@ void Order(const Source& s, const Palette& pal, int side, std::vector<uint8_t>& 
     }
 }
 
+// The source's colours dithered as the options say, as indices into the palette.
+void DitherSource(const Source& s, const Palette& pal, const PrepOptions& o, std::vector<uint8_t>& chosen) {
+  const bool hueRules = o.palette == kDefaultPalette;
+  switch (o.dither) {
+    case Dither::Diffusion: Diffuse(s, pal, hueRules, kFloydSteinberg, o.errorSpace, chosen); break;
+    case Dither::Atkinson: Diffuse(s, pal, hueRules, kAtkinson, o.errorSpace, chosen); break;
+    case Dither::Ordered4: Order(s, pal, 4, chosen); break;
+    case Dither::Ordered8: Order(s, pal, 8, chosen); break;
+    case Dither::None:
+      for (size_t p = 0; p < chosen.size(); ++p) chosen[p] = uint8_t(pal.Nearest(OklabOf(&s.rgb[p * 3])));
+      break;
+  }
+}
+
+// The width x height rectangle at (left, top) of a source, as a source of its own.
+Source PartOf(const Source& s, int left, int top, int width, int height) {
+  Source part;
+  part.width = width;
+  part.height = height;
+  part.rgb.resize(size_t(width) * size_t(height) * 3);
+  part.clear.resize(size_t(width) * size_t(height));
+  for (int y = 0; y < height; ++y) {
+    const size_t from = size_t(top + y) * size_t(s.width) + size_t(left), to = size_t(y) * size_t(width);
+    std::copy_n(s.rgb.begin() + ptrdiff_t(from * 3), size_t(width) * 3, part.rgb.begin() + ptrdiff_t(to * 3));
+    std::copy_n(s.clear.begin() + ptrdiff_t(from), width, part.clear.begin() + ptrdiff_t(to));
+  }
+  return part;
+}
+
 }  // namespace
 
 bool FitsConverter(int width, int height) {
@@ -250,13 +344,21 @@ bool FitsConverter(int width, int height) {
          int64_t(GetPutArrayBytes(uint32_t(width), uint32_t(height))) <= kConverterLargestArray;
 }
 
+double RowsPerSquare(const PrepOptions& o) {
+  return o.keepPixels ? 1.0 : BasicScreenNumbered(o.screen).RowsPerSquare();
+}
+
 PictureSize TargetSize(int width, int height, const PrepOptions& o) {
   if (o.size == SizeRule::Exact) return {o.width, o.height};
-  if (o.size == SizeRule::Auto && FitsConverter(width, height)) return {width, height};
-  // Rows per column as the screen shows the picture: on the 640x350 screen a pixel is 480/350
-  // times as tall as wide, so the picture needs 350/480 as many rows.
-  const double rowsPerColumn = double(height) / width * BasicScreenNumbered(o.screen).RowsPerSquare();
-  const int boxWidth = o.size == SizeRule::Fit ? o.width : kConverterWidestViewable;
+  if (width < 1 || height < 1) return {};
+  const double rowsPerSquare = RowsPerSquare(o);
+  if (o.size == SizeRule::Auto) {
+    const int rows = std::max(1, int(std::lround(height * rowsPerSquare)));
+    if (FitsConverter(width, rows)) return {width, rows};
+  }
+  const double rowsPerColumn = double(height) / width * rowsPerSquare;
+  // Auto only ever shrinks: columns the picture does not have would add no detail.
+  const int boxWidth = o.size == SizeRule::Fit ? o.width : width;
   const int boxHeight = o.size == SizeRule::Fit ? o.height : kConverterTallest;
   for (int w = std::min(boxWidth, kConverterWidestViewable); w >= 1; --w) {
     const int h = std::max(1, int(std::lround(w * rowsPerColumn)));
@@ -279,24 +381,46 @@ IndexedImage ChooseColours(const LinearPicture& picture, const PrepOptions& o) {
   if (transparency) usable = uint16_t(usable & ~(1u << o.transparent));
   if (usable == 0) usable = 1;  // callers check; never an empty palette here
   const Palette pal = PaletteOf(usable, o.palette);
-  const bool fixedGreys = o.palette == kDefaultPalette;
   const Source s = SourceOf(picture, transparency);
   std::vector<uint8_t> chosen(size_t(s.width) * size_t(s.height), 0);
-  switch (o.dither) {
-    case Dither::Diffusion: Diffuse(s, pal, fixedGreys, kFloydSteinberg, o.errorSpace, chosen); break;
-    case Dither::Atkinson: Diffuse(s, pal, fixedGreys, kAtkinson, o.errorSpace, chosen); break;
-    case Dither::Ordered4: Order(s, pal, 4, chosen); break;
-    case Dither::Ordered8: Order(s, pal, 8, chosen); break;
-    case Dither::None:
-      for (size_t p = 0; p < chosen.size(); ++p) chosen[p] = uint8_t(pal.Nearest(OklabOf(&s.rgb[p * 3])));
-      break;
-  }
+  DitherSource(s, pal, o, chosen);
   IndexedImage image;
   image.width = uint32_t(s.width);
   image.height = uint32_t(s.height);
   image.pixels.resize(chosen.size());
   for (size_t p = 0; p < chosen.size(); ++p)
     image.pixels[p] = s.clear[p] ? uint8_t(o.transparent) : pal.number[chosen[p]];
+  return image;
+}
+
+IndexedImage ChooseColoursInTiles(const LinearPicture& picture, const PrepOptions& o, std::span<const uint8_t> clear,
+                                  PictureSize tile) {
+  const Palette pal = PaletteOf(o.colours ? o.colours : uint16_t(1), o.palette);
+  Source s = SourceOf(picture, false);
+  for (size_t p = 0; p < s.clear.size(); ++p) s.clear[p] = p < clear.size() && clear[p];
+  const int tileWidth = tile.width > 0 ? std::min(tile.width, s.width) : s.width;
+  const int tileHeight = tile.height > 0 ? std::min(tile.height, s.height) : s.height;
+  std::vector<uint8_t> chosen(size_t(s.width) * size_t(s.height), 0);
+  if (tileWidth == s.width && tileHeight == s.height) {
+    DitherSource(s, pal, o, chosen);
+  } else {
+    std::vector<uint8_t> part;
+    for (int top = 0; top < s.height; top += tileHeight)
+      for (int left = 0; left < s.width; left += tileWidth) {
+        const Source piece =
+            PartOf(s, left, top, std::min(tileWidth, s.width - left), std::min(tileHeight, s.height - top));
+        part.assign(size_t(piece.width) * size_t(piece.height), 0);
+        DitherSource(piece, pal, o, part);
+        for (int y = 0; y < piece.height; ++y)
+          std::copy_n(part.begin() + ptrdiff_t(size_t(y) * size_t(piece.width)), piece.width,
+                      chosen.begin() + ptrdiff_t(size_t(top + y) * size_t(s.width) + size_t(left)));
+      }
+  }
+  IndexedImage image;
+  image.width = uint32_t(s.width);
+  image.height = uint32_t(s.height);
+  image.pixels.resize(chosen.size());
+  for (size_t p = 0; p < chosen.size(); ++p) image.pixels[p] = s.clear[p] ? 0 : pal.number[chosen[p]];
   return image;
 }
 

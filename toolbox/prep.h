@@ -21,7 +21,10 @@ enum class Dither { Diffusion, Atkinson, Ordered4, Ordered8, None };
 enum class ErrorSpace { Linear, Oklab };
 
 struct PrepOptions {
-  int screen = 12;  // 12: 640x480, square pixels; 9: 640x350, pixels 480/350 times taller than wide
+  int screen = 12;  // the row of formats/basic_screens.h it is for: its size and the shape of its pixels
+  // The picture's pixels are the screen's (art drawn for it): one to one, whatever their shape.
+  // Else a picture of square pixels is given as many rows as show its aspect on the screen.
+  bool keepPixels = false;
   SizeRule size = SizeRule::Auto;
   int width = 0, height = 0;  // the box of Fit, the size of Exact
   Dither dither = Dither::Diffusion;
@@ -35,10 +38,15 @@ struct PrepOptions {
 // 639 columns and 259 rows, and an image array of at most 65,535 bytes.
 bool FitsConverter(int width, int height);
 
-// The size a width x height picture (square pixels) is given under the options: the picture's
-// own size when it fits the converter, else the largest that fits, with its aspect as the
-// screen shows it; the largest size in the box of Fit that fits the converter; the size of
-// Exact. Width and height 0 when nothing fits.
+// Rows per column that show a picture of square pixels with its own aspect on the options'
+// screen (350/480 on the 640x350 screen); 1 with keepPixels.
+double RowsPerSquare(const PrepOptions& options);
+
+// The size a width x height picture (square pixels) is given under the options, its aspect as the
+// screen shows it (RowsPerSquare): Auto keeps its width and scales its rows by RowsPerSquare when
+// that fits the converter, else takes the largest size that fits, never wider than the picture;
+// Fit takes the largest size in its box that fits the converter; Exact its size. Width and height
+// 0 when nothing fits.
 struct PictureSize {
   int width = 0, height = 0;
 };
@@ -50,6 +58,15 @@ LinearPicture Resample(const LinearPicture& picture, int width, int height);
 
 // The display colour numbers (0..15) of the picture, dithered as the options say.
 IndexedImage ChooseColours(const LinearPicture& picture, const PrepOptions& options);
+
+// The display colour numbers of a picture that keeps its transparency apart (a sprite's or a
+// sheet's, whose mask says where it is transparent): pixels where `clear` is set (one byte a
+// pixel) take colour 0 and neither take nor pass on any error, every colour of options.colours
+// stays free for the others (options.transparent is not read), and each tile of tile.width x
+// tile.height pixels from the top left (the last ones in a row or column smaller) is dithered on
+// its own, so that no error crosses a tile's edge. A tile of 0 x 0 is the whole picture.
+IndexedImage ChooseColoursInTiles(const LinearPicture& picture, const PrepOptions& options,
+                                  std::span<const uint8_t> clear, PictureSize tile);
 
 // What prep makes of a picture: its TargetSize, or a refusal when nothing fits.
 PlanPicture PrepPlan(const PrepOptions& options);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -28,8 +29,8 @@ constexpr std::array<uint64_t, 256> MakeSpread() {
 constexpr std::array<uint64_t, 256> kSpread = MakeSpread();
 
 // Each scan line of a mode fills whole rows of the 4:3 area: a mode's width divides the area's.
-static_assert(std::ranges::all_of(kVideoModes,
-                                  [](const VideoMode* m) { return !m->graphics || kShownWidth % m->width == 0; }));
+static_assert(std::all_of(std::begin(kVideoModes), std::end(kVideoModes),
+                         [](const VideoMode* m) { return !m->graphics || kShownWidth % m->width == 0; }));
 
 }  // namespace
 

@@ -23,6 +23,11 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
       ++i;
       break;
     }
+    // -h is the one short option; any other word with a single dash is a name.
+    if (word == "-h") {
+      options.help = true;
+      continue;
+    }
     if (word.size() < 3 || word.substr(0, 2) != "--") break;  // the name: the options are over
     std::string_view name = word, inlineValue;
     bool hasInlineValue = false;
@@ -71,6 +76,7 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
     else if (name == "--scale") ok = number(1, 8, options.scale);
     else if (name == "--key-delay") ok = number(0, 600000, options.keyDelayMs);
     else if (name == "--help") ok = flag(options.help);
+    else if (name == "--version") ok = flag(options.version);
     else {
       error = "unknown option " + std::string(name);
       ok = false;
@@ -103,7 +109,8 @@ std::string UsageText(const std::string& adapters, const std::string& keyNames) 
          "  --drive DIR        the folder that is drive C: (default: the current folder)\n"
          "  --scale N          the window's first size, N times 640x480 (default 1)\n"
          "  --key-delay MS     in a window, each scripted key waits MS milliseconds (default 0)\n"
-         "  --help             this text\n"
+         "  --help, -h         this text\n"
+         "  --version          the program's version\n"
          "  --                 ends the options\n"
          "\n"
          "Keys: characters type themselves; {{ is a brace; names: " + keyNames + "\n"

@@ -14,6 +14,7 @@ struct Options {
   int scale = 1;            // the window's first size, in multiples of 640x480
   int keyDelayMs = 0;       // in a window: how long each scripted key waits
   bool help = false;
+  bool version = false;
   std::string commandLine;
 };
 

@@ -5,6 +5,7 @@
 #include "services/pc/video_bios.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <vector>
 
@@ -27,8 +28,8 @@ constexpr uint16_t kBiosActivePage = 0x0062;
 
 // The ROM holds the 8x14 and 8x16 fonts: a mode with another font height needs its font first.
 constexpr uint16_t RomFontOffset(int height) { return height == 16 ? kRomFont8x16Offset : kRomFont8x14Offset; }
-static_assert(std::ranges::all_of(kVideoModes,
-                                  [](const VideoMode* m) { return m->fontHeight == 14 || m->fontHeight == 16; }));
+static_assert(std::all_of(std::begin(kVideoModes), std::end(kVideoModes),
+                         [](const VideoMode* m) { return m->fontHeight == 14 || m->fontHeight == 16; }));
 
 bool IsVga() { return HasEgaVga() && CurrentMachine().family == AdapterFamily::Vga; }
 

@@ -239,7 +239,7 @@ std::string CommandTail() {
   return tail;
 }
 
-void SetTextPosition(int16_t row, int16_t column, std::source_location where) {
+void SetTextPosition(int16_t row, int16_t column, SourceLocation where) {
   if (row < 1 || row > TextRows() || column < 1 || column > CurrentMode().columns)
     FatalError(ErrorCode::IllegalFunctionCall, where);
   FlushPending();
@@ -251,14 +251,14 @@ void SetTextPosition(int16_t row, int16_t column, std::source_location where) {
   MoveCursor(row, column);
 }
 
-void SetTextColour(int16_t colour, std::source_location where) {
+void SetTextColour(int16_t colour, SourceLocation where) {
   if (colour < 0 || colour > 15) FatalError(ErrorCode::IllegalFunctionCall, where);
   gTextColour = uint8_t(colour);
 }
 
 int16_t TextColour() { return gTextColour; }
 
-void PrintText(std::string_view text, std::source_location where) {
+void PrintText(std::string_view text, SourceLocation where) {
   if (text.size() > kLongestString) FatalError(ErrorCode::IllegalFunctionCall, where);
   int column = CursorColumn();
   if (int(text.size()) > CurrentMode().columns + 1 - column && column != 1) NewRow();
@@ -266,14 +266,14 @@ void PrintText(std::string_view text, std::source_location where) {
   FlushPending();
 }
 
-void PrintLine(std::string_view text, std::source_location where) {
+void PrintLine(std::string_view text, SourceLocation where) {
   PrintText(text, where);
   NewRow();
 }
 
 void StartNewRow() { NewRow(); }
 
-std::string InputField(std::string_view prompt, std::source_location where) {
+std::string InputField(std::string_view prompt, SourceLocation where) {
   gConsole.pollWaiting = false;
   bool waitAnnounced = false;
   while (true) {

@@ -5,8 +5,9 @@
 
 #include <cstdint>
 #include <string>
-#include <source_location>
 #include <string_view>
+
+#include "services/runtime/source_location.h"
 
 // The command line the program was started with (the text after the program's name).
 void SetCommandLine(std::string text);
@@ -15,21 +16,21 @@ std::string CommandTail();
 
 // The text cursor is the BIOS cursor (row and column from 1 here); the colour is gTextColour.
 void SetTextPosition(int16_t row, int16_t column,  // error 5 outside the screen
-                     std::source_location where = std::source_location::current());
+                     SourceLocation where = SourceLocation::current());
 void SetTextColour(int16_t colour,  // error 5 outside 0 to 15
-                   std::source_location where = std::source_location::current());
+                   SourceLocation where = SourceLocation::current());
 int16_t TextColour();
 // A string longer than the room left on the row (and not starting in column 1) starts a new
 // row first; a string longer than 32767 bytes is error 5. Printing scrolls the text window
 // (rows 1 to 29 or 1 to 24 of a graphics screen; the bottom row lies outside it).
-void PrintText(std::string_view text, std::source_location where = std::source_location::current());
-void PrintLine(std::string_view text, std::source_location where = std::source_location::current());
+void PrintText(std::string_view text, SourceLocation where = SourceLocation::current());
+void PrintLine(std::string_view text, SourceLocation where = SourceLocation::current());
 // The cursor to column 1 of the next row; on the last row of the text window the window
 // scrolls up one row instead.
 void StartNewRow();
 // The prompt, then one string field of a line typed by the user (at most 255 characters).
 // Ctrl+Break ends the program (exit code 0) as soon as the input waits for a key.
-std::string InputField(std::string_view prompt, std::source_location where = std::source_location::current());
+std::string InputField(std::string_view prompt, SourceLocation where = SourceLocation::current());
 // "" when no key waits; one byte for a key with a character; 0 and the scan code otherwise.
 // Returns at once; an empty poll tells the host that the program waits.
 std::string PollKey();

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
 #include "services/pc/files.h"
+#include "services/runtime/source_location.h"
 
-void OpenBinary(std::string_view name, int fileNumber, std::source_location where = std::source_location::current());
+void OpenBinary(std::string_view name, int fileNumber, SourceLocation where = SourceLocation::current());
 void ReadAt(int fileNumber, int32_t position, uint8_t* destination, uint16_t count,
-            std::source_location where = std::source_location::current());
-int32_t FileLength(int fileNumber, std::source_location where = std::source_location::current());
-void DeleteFile(std::string_view name, std::source_location where = std::source_location::current());
+            SourceLocation where = SourceLocation::current());
+int32_t FileLength(int fileNumber, SourceLocation where = SourceLocation::current());
+void DeleteFile(std::string_view name, SourceLocation where = SourceLocation::current());

@@ -198,19 +198,19 @@ ErrorCode TryReadImageFileInfo(std::string_view name, ImageFileInfo& info) {
   return ErrorCode::None;
 }
 
-void CaptureImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageArray& array, std::source_location where) {
+void CaptureImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageArray& array, SourceLocation where) {
   Check(TryCaptureImage(x1, y1, x2, y2, array), where);
 }
-void PutImage(int16_t x, int16_t y, const ImageArray& array, std::source_location where) {
+void PutImage(int16_t x, int16_t y, const ImageArray& array, SourceLocation where) {
   Check(TryPutImage(x, y, array), where);
 }
-void SaveImageFile(std::string_view name, const ImageArray& array, uint16_t length, std::source_location where) {
+void SaveImageFile(std::string_view name, const ImageArray& array, uint16_t length, SourceLocation where) {
   Check(TrySaveImageFile(name, array, length), where);
 }
-void LoadImageFile(std::string_view name, ImageArray& array, std::source_location where) {
+void LoadImageFile(std::string_view name, ImageArray& array, SourceLocation where) {
   Check(TryLoadImageFile(name, array), where);
 }
-ImageFileInfo ReadImageFileInfo(std::string_view name, std::source_location where) {
+ImageFileInfo ReadImageFileInfo(std::string_view name, SourceLocation where) {
   ImageFileInfo info;
   Check(TryReadImageFileInfo(name, info), where);
   return info;

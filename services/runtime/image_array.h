@@ -75,12 +75,12 @@ struct ImageFileInfo {
 ErrorCode TryReadImageFileInfo(std::string_view name, ImageFileInfo& info);
 
 void CaptureImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageArray& array,
-                  std::source_location where = std::source_location::current());
+                  SourceLocation where = SourceLocation::current());
 void PutImage(int16_t x, int16_t y, const ImageArray& array,
-              std::source_location where = std::source_location::current());
+              SourceLocation where = SourceLocation::current());
 void SaveImageFile(std::string_view name, const ImageArray& array, uint16_t length,
-                   std::source_location where = std::source_location::current());
+                   SourceLocation where = SourceLocation::current());
 void LoadImageFile(std::string_view name, ImageArray& array,
-                   std::source_location where = std::source_location::current());
+                   SourceLocation where = SourceLocation::current());
 ImageFileInfo ReadImageFileInfo(std::string_view name,
-                                std::source_location where = std::source_location::current());
+                                SourceLocation where = SourceLocation::current());

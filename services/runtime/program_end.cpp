@@ -44,7 +44,7 @@ bool InErrorTable(ErrorCode code) {
 
 // A stable stand-in for the code address of the failing call: a 16-bit hash of the source
 // file's name as the segment, its line as the offset.
-std::string CallSiteAddress(const std::source_location& where) {
+std::string CallSiteAddress(const SourceLocation& where) {
   std::string_view file = where.file_name();
   size_t slash = file.find_last_of("/\\");
   if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
@@ -95,7 +95,7 @@ void WaitTicks(uint32_t ticks) {
   throw ProgramEnd{exitCode};
 }
 
-[[noreturn]] void FatalError(ErrorCode code, std::source_location where) {
+[[noreturn]] void FatalError(ErrorCode code, SourceLocation where) {
   if (gReporting) {  // a failure while the report is shown: end at once
     CloseDown();
     throw ProgramEnd{255};

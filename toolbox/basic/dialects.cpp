@@ -15,14 +15,16 @@ constexpr uint32_t ScreenSet(std::initializer_list<int> numbers) {
 
 constexpr Dialect kDialects[] = {
     {BasicDialect::QBasic, "qbasic", "QBasic", "QBasic, QuickBASIC and QB64", false, "' ", true, ArrayFill::VarsegBload,
-     std::numeric_limits<uint32_t>::max(), 0, "", true, ScreenSet({9, 12}), 12, "&"},
+     std::numeric_limits<uint32_t>::max(), 0, "", true, ScreenSet({1, 2, 7, 8, 9, 12, 13}), 12, "&", false, ""},
     // Arrays share one 64 KB data segment with the program and every variable: a picture above
     // a strip's size is read in strips rather than held whole.
     {BasicDialect::GwBasic, "gwbasic", "GW-BASIC", "GW-BASIC and BASICA", true, "REM ", false,
-     ArrayFill::DataSegmentBload, kStripBytes, 0, "", false, ScreenSet({9}), 9, "%"},
-    // Measured: arrays of 59,204 bytes in all work, 59,844 do not.
+     ArrayFill::DataSegmentBload, kStripBytes, 0, "", false, ScreenSet({1, 2, 7, 8, 9}), 9, "%", false,
+     "In PC-BASIC, whose BLOAD cannot fill an array, run the program of qvl basic --dialect pcbasic."},
+    // Measured: arrays of 59,204 bytes in all work, 59,844 do not. Records are read only where the
+    // pictures do not come through the hidden page.
     {BasicDialect::PcBasic, "pcbasic", "PC-BASIC", "PC-BASIC", true, "REM ", false, ArrayFill::Records, 0, 59204,
-     "about 60,000 (59,204 measured to work)", false, ScreenSet({9}), 9, "%"},
+     "about 60,000 (59,204 measured to work)", false, ScreenSet({1, 2, 7, 8, 9}), 9, "%", true, ""},
 };
 
 std::string JoinedWithAnd(const std::vector<std::string_view>& words) {

@@ -42,6 +42,11 @@ struct Dialect {
   // The type suffix of the array PALETTE USING takes: "&" (LONG) where it takes SCREEN 12's
   // colours (above 32,767), "%" where integers hold every colour of the dialect's screens.
   std::string_view paletteArray;
+  // On SCREEN 9, pictures come as plane files BLOADed into the hidden page and taken from there
+  // with GET (page_files.h): where BLOAD cannot fill an array, display memory still takes it.
+  bool loadsThroughPage;
+  // A remark every program of the dialect carries (empty: none): what to use where it would not run.
+  std::string_view note;
 
   bool HasScreen(int number) const { return number >= 0 && number < 32 && (screens >> number & 1u) != 0; }
   bool LoadsWhole(uint32_t arrayBytes) const { return arrayBytes <= largestWholePicture; }

@@ -4,6 +4,23 @@ namespace {
 
 std::string Str(long long n) { return std::to_string(n); }
 
+std::string Hex(uint32_t n) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text;
+  do {
+    text.insert(text.begin(), digits[n % 16]);
+    n /= 16;
+  } while (n > 0);
+  return "&H" + text;
+}
+
+constexpr int kSequencerIndex = 0x3C4, kSequencerData = 0x3C5, kMapMaskIndex = 2;
+
+std::string MapMask(int planes) {
+  return "OUT " + Hex(kSequencerIndex) + ", " + Str(kMapMaskIndex) + ": OUT " + Hex(kSequencerData) + ", " +
+         Str(planes);
+}
+
 }  // namespace
 
 std::vector<std::string> BloadStatements(const Dialect& dialect, const std::string& file, const std::string& first) {
@@ -18,9 +35,74 @@ std::vector<std::string> BloadStatements(const Dialect& dialect, const std::stri
   return {};
 }
 
+void TrapMissingFiles(BasicProgram& program, const std::string& label) {
+  program.Line("ON ERROR GOTO " + BasicProgram::Target(label));
+}
+
+void AddMissingFileHandler(BasicProgram& program, const std::string& label, const std::string& fileVariable) {
+  program.Label(label);
+  program.Line("IF ERR = 53 THEN SCREEN 0: WIDTH 80: PRINT " + fileVariable + "; \" not found\"");
+  program.Line("ON ERROR GOTO 0");
+}
+
+std::string RequireFile(const std::string& file) { return "OPEN " + file + " FOR INPUT AS #1: CLOSE #1"; }
+
+std::string ActivePage(int page) { return "SCREEN " + Str(kPageScreen) + ", , " + Str(page) + ", 0"; }
+
+void LoadPlaneFiles(BasicProgram& program, const std::string& dosName, uint16_t segment, uint32_t offset,
+                    const std::string& fileVariable) {
+  program.Line("DEF SEG = " + Hex(segment));
+  for (int p = 0; p < 4; ++p)
+    program.Line(fileVariable + " = " + Quoted(PagePlaneFileName(dosName, p)) + ": " + MapMask(1 << p) + ": BLOAD " +
+                 fileVariable + ", " + Str(offset));
+  program.Line(MapMask(15) + ": DEF SEG");
+}
+
+std::string GetFromPage(const PageLayout& layout, size_t k, const std::string& array) {
+  const PagePlace at = layout.places[k];
+  return "GET (" + Str(at.x) + ", " + Str(at.y) + ")-(" + Str(at.x + layout.width - 1) + ", " +
+         Str(at.y + layout.height - 1) + "), " + array;
+}
+
+void LoadThroughPage(BasicProgram& program, const std::string& dosName, const PageLayout& layout,
+                     const std::vector<std::string>& arrays, const std::string& fileVariable) {
+  LoadPlaneFiles(program, dosName, kHiddenPageSegment, 0, fileVariable);
+  std::vector<std::string> statements = {ActivePage(1)};
+  for (size_t k = 0; k < arrays.size() && k < layout.places.size(); ++k)
+    statements.push_back(GetFromPage(layout, k, arrays[k]));
+  statements.push_back(ActivePage(0));
+  PackedLines(program, statements);
+}
+
+std::string PictureArray(const std::string& prefix, uint32_t k) { return prefix + Str(k) + "%"; }
+
+void PackedLines(BasicProgram& program, const std::vector<std::string>& statements) {
+  std::string line;
+  for (const std::string& s : statements) {
+    if (!line.empty() && line.size() + 2 + s.size() > kPackedLineLength) {
+      program.Line(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : ": ") + s;
+  }
+  if (!line.empty()) program.Line(line);
+}
+
+void PackedItems(BasicProgram& program, const std::string& head, const std::vector<std::string>& items) {
+  std::string line;
+  for (const std::string& item : items) {
+    if (!line.empty() && line.size() + 2 + item.size() > kPackedLineLength) {
+      program.Line(line);
+      line.clear();
+    }
+    line += (line.empty() ? head : ", ") + item;
+  }
+  if (!line.empty()) program.Line(line);
+}
+
 std::string OpenRecords(const std::string& file) {
-  return "OPEN \"R\", #1, " + file + ", " + Str(kRecordBytes) + ": FIELD #1, " + Str(kRecordBytes) +
-         " AS R$: GET #1";
+  return RequireFile(file) + ": OPEN \"R\", #1, " + file + ", " + Str(kRecordBytes) + ": FIELD #1, " +
+         Str(kRecordBytes) + " AS R$: GET #1";
 }
 
 std::string CarriedElement() { return "CVI(C$ + LEFT$(R$, 1))"; }
@@ -46,10 +128,15 @@ void ReadRecordsIntoArray(BasicProgram& program, const std::string& array, const
   program.Line("CLOSE #1");
 }
 
-void LoadArray(BasicProgram& program, const std::string& array, const std::string& file, uint64_t elements) {
+void LoadArray(BasicProgram& program, const std::string& array, const std::string& file, uint64_t elements,
+               const std::string& fileVariable) {
+  const std::string name = fileVariable + " = " + Quoted(file);
   if (program.dialect().fill == ArrayFill::Records) {
-    ReadRecordsIntoArray(program, array, Quoted(file), Str((long long)elements));
+    program.Line(name);
+    ReadRecordsIntoArray(program, array, fileVariable, Str((long long)elements));
     return;
   }
-  program.Line(JoinStatements(BloadStatements(program.dialect(), Quoted(file), array + "%(0)")));
+  std::vector<std::string> statements = {name};
+  for (std::string& s : BloadStatements(program.dialect(), fileVariable, array + "%(0)")) statements.push_back(s);
+  program.Line(JoinStatements(statements));
 }

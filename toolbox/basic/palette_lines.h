@@ -9,5 +9,9 @@
 // DIM of the dialect's PALETTE USING array, its 16 values (PaletteStatementValue), PALETTE USING.
 void AddPaletteLines(BasicProgram& program, const ScreenPalette& palette);
 
+// PALETTE USING of the array AddPaletteLines fills: again after a SCREEN statement, which puts
+// the default palette back even when it only chooses a page.
+std::string PaletteUsing(const Dialect& dialect);
+
 // The statement that puts the default palette back.
 inline constexpr const char* kDefaultPaletteStatement = "PALETTE";

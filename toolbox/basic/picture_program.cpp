@@ -1,5 +1,8 @@
 #include "toolbox/basic/picture_program.h"
 
+#include <initializer_list>
+
+#include "formats/get_put_array.h"
 #include "toolbox/basic/loaders.h"
 #include "toolbox/basic/palette_lines.h"
 #include "toolbox/basic/program.h"
@@ -30,10 +33,17 @@ void AddEnd(BasicProgram& program, const PictureRequest& r) {
     program.Statements({"K$ = INPUT$(1)", "SCREEN 0: WIDTH 80", "END"});
 }
 
+// The heading, the remarks after it, the dialect's note, and the trap of a missing file.
+void AddOpening(BasicProgram& program, const PictureRequest& r, std::initializer_list<std::string> remarks) {
+  program.Remark(Heading(r));
+  for (const std::string& line : remarks) program.Remark(line);
+  if (!program.dialect().note.empty()) program.Remark(std::string(program.dialect().note));
+  TrapMissingFiles(program);
+}
+
 std::string WholeProgram(const Dialect& d, const PictureRequest& r) {
   BasicProgram program(d);
-  program.Remark(Heading(r));
-  program.Remark("For " + std::string(d.family) + ". A key ends the program.");
+  AddOpening(program, r, {"For " + std::string(d.family) + ". A key ends the program."});
   if (d.dynamicArrays && r.length > kStripBytes)
     program.Remark("The array takes more than 32,767 bytes: $DYNAMIC puts it in a segment of its own.");
   std::vector<std::string> declarations = {"DEFINT A-Z"};
@@ -47,6 +57,38 @@ std::string WholeProgram(const Dialect& d, const PictureRequest& r) {
   if (r.palette) AddPaletteLines(program, *r.palette);
   program.Line("PUT (X, Y), " + PutArray(d, "A") + ", PSET");
   AddEnd(program, r);
+  AddMissingFileHandler(program);
+  return program.Text();
+}
+
+// The rows of one strip: the whole picture where it fits an array of kStripBytes.
+uint32_t StripRows(uint32_t width, uint32_t height) {
+  const uint32_t rowBytes = 4 * PlaneRowBytes(width);
+  const uint32_t rows = (kStripBytes - kGetPutHeaderBytes) / rowBytes;
+  return rows < height ? rows : height;
+}
+
+std::string PageProgram(const Dialect& d, const PictureRequest& r) {
+  BasicProgram program(d);
+  const std::string first = PagePlaneFileName(r.dosName, 0), last = PagePlaneFileName(r.dosName, 3);
+  AddOpening(program, r,
+             {"For " + std::string(d.family) + ", whose BLOAD cannot fill an array: the picture's four planes,",
+              first + " to " + last + " (qvl basic writes them beside " + r.dosName +
+                  "), are BLOADed into the hidden page,",
+              "then GET and PUT on the page shown. A key ends the program."});
+  const uint32_t rows = StripRows(r.width, r.height);
+  program.Statements({"DEFINT A-Z", "DIM A(" + Number(long(GetPutArrayBytes(r.width, rows) / 2)) + ")"});
+  program.Line("X = " + Number(r.x) + ": Y = " + Number(r.y));
+  program.Line("SCREEN " + Number(r.screen));
+  LoadPlaneFiles(program, r.dosName, kHiddenPageSegment, 0);
+  if (r.palette) AddPaletteLines(program, *r.palette);
+  program.Line("FOR P = 0 TO " + Number(r.height - 1) + " STEP " + Number(rows) + ": N = " + Number(r.height) +
+               " - P: IF N > " + Number(rows) + " THEN N = " + Number(rows));
+  // The SCREEN that chooses page 0 again puts the default palette back: the own one follows it.
+  program.Line(ActivePage(1) + ": GET (0, P)-(" + Number(r.width - 1) + ", P + N - 1), A: " + ActivePage(0) +
+               (r.palette ? ": " + PaletteUsing(d) : "") + ": PUT (X, Y + P), A, PSET: NEXT P");
+  AddEnd(program, r);
+  AddMissingFileHandler(program);
   return program.Text();
 }
 
@@ -55,12 +97,12 @@ std::string WholeProgram(const Dialect& d, const PictureRequest& r) {
 std::string RecordsProgram(const Dialect& d, const PictureRequest& r) {
   const auto target = BasicProgram::Target;
   BasicProgram program(d);
-  program.Remark(Heading(r));
-  program.Remark("For " + std::string(d.family) +
-                 (d.fill == ArrayFill::Records
-                      ? ", whose BLOAD cannot fill an array: the file is read with GET"
-                      : ": the array would crowd the 64 KB data segment, so the file is read with GET"));
-  program.Remark("into an array of at most 32,767 bytes, a strip of rows at a time. A key ends the program.");
+  AddOpening(program, r,
+             {"For " + std::string(d.family) +
+                  (d.fill == ArrayFill::Records
+                       ? ", whose BLOAD cannot fill an array: the file is read with GET"
+                       : ": the array would crowd the 64 KB data segment, so the file is read with GET"),
+              "into an array of at most 32,767 bytes, a strip of rows at a time. A key ends the program."});
   program.Statements({"DEFINT A-Z", Place(r)});
   program.Statements({"SCREEN " + Number(r.screen), OpenRecords("F$")});
   if (r.palette) AddPaletteLines(program, *r.palette);
@@ -95,17 +137,24 @@ std::string RecordsProgram(const Dialect& d, const PictureRequest& r) {
   program.Line("K = K + C: V = V - C: Q = Q + C + C: IF K = M THEN GOSUB " + target("PutStrip"));
   program.Line("IF V > 0 AND P < H THEN " + target("NextElements"));
   program.Line("RETURN");
+  AddMissingFileHandler(program);
   return program.Text();
 }
 
 }  // namespace
 
-bool PictureReadsRecords(const PictureRequest& request) {
+PictureForm PictureFormOf(const PictureRequest& request) {
   const Dialect& d = DialectOf(request.dialect);
-  return d.fill == ArrayFill::Records || !d.LoadsWhole(request.length);
+  if (d.loadsThroughPage && request.screen == kPageScreen) return PictureForm::ThroughPage;
+  return d.fill == ArrayFill::Records || !d.LoadsWhole(request.length) ? PictureForm::Records : PictureForm::Bload;
 }
 
 std::string PictureProgram(const PictureRequest& request) {
   const Dialect& d = DialectOf(request.dialect);
-  return PictureReadsRecords(request) ? RecordsProgram(d, request) : WholeProgram(d, request);
+  switch (PictureFormOf(request)) {
+    case PictureForm::Bload: return WholeProgram(d, request);
+    case PictureForm::ThroughPage: return PageProgram(d, request);
+    case PictureForm::Records: break;
+  }
+  return RecordsProgram(d, request);
 }

@@ -1,7 +1,9 @@
 // The program that shows one image file and waits for a key. A dialect that BLOADs into an
-// array and holds the picture in one (Dialect::LoadsWhole) BLOADs it and PUTs it; otherwise the
-// program reads the file in records (loaders.h) into an array of at most kStripBytes that holds
-// a strip of rows, and PUTs the strips one under the other as they fill.
+// array and holds the picture in one (Dialect::LoadsWhole) BLOADs it and PUTs it; a dialect that
+// loads through the hidden page BLOADs the picture's plane files there (page_files.h) and GETs
+// it back in strips of at most kStripBytes, each PUT where it belongs; otherwise the program
+// reads the file in records (loaders.h) into an array that holds a strip of rows, and PUTs the
+// strips one under the other as they fill. A missing file is reported by name (loaders.h).
 #pragma once
 
 #include <cstdint>
@@ -22,8 +24,8 @@ struct PictureRequest {
   std::optional<ScreenPalette> palette;  // the picture's own, for request.screen; none: the default
 };
 
-// Whether the program reads the file in records (true) or BLOADs it (false).
-bool PictureReadsRecords(const PictureRequest& request);
+enum class PictureForm { Bload, ThroughPage, Records };
+PictureForm PictureFormOf(const PictureRequest& request);
 
 // The whole program, lines ended by CR LF.
 std::string PictureProgram(const PictureRequest& request);

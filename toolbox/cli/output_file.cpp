@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstring>
 #include <system_error>
 #include <vector>
 
+#include "toolbox/cli/files.h"
 #include "toolbox/cli/signal_cleanup.h"
 
 namespace fs = std::filesystem;
@@ -111,6 +113,13 @@ bool Resolve(const fs::path& out, const OutputRules& rules, Target& target, std:
             std::string(rules.what) + " (--force writes it all the same)";
     return false;
   }
+  if (rules.dosName && !rules.force) {
+    error = DosNameRefusal(out, rules.extension);
+    if (!error.empty()) {
+      error += " (--force writes it all the same)";
+      return false;
+    }
+  }
   fs::path path = out;
   for (int links = 0; links <= kMostLinks; ++links) {
     const std::string via = links ? "is a link to " + path.string() + ", which " : "";
@@ -190,13 +199,32 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes, std::string& error) {
 
 }  // namespace
 
+namespace {
+
+bool ToStandardOutput(const fs::path& out, const OutputRules& rules) {
+  return rules.standardOutput && out == kStandardStream;
+}
+
+}  // namespace
+
 std::string OutputRefusal(const fs::path& out, const OutputRules& rules) {
+  if (ToStandardOutput(out, rules))
+    return ::isatty(STDOUT_FILENO) ? "standard output is a terminal: name a file, or send it to one (> FILE)" : "";
   Target target;
   std::string error;
   return Resolve(out, rules, target, error) ? std::string() : error;
 }
 
 bool SaveOutput(const fs::path& out, std::span<const uint8_t> bytes, const OutputRules& rules, std::string& error) {
+  if (ToStandardOutput(out, rules)) {
+    if (!(error = OutputRefusal(out, rules)).empty()) return false;
+    std::fflush(stdout);
+    if (!WriteAll(STDOUT_FILENO, bytes, error)) {
+      error = "standard output: " + error;
+      return false;
+    }
+    return true;
+  }
   Target target;
   if (!Resolve(out, rules, target, error)) return false;
   const SignalGuard guard;  // a signal now waits for the cleanup of what follows

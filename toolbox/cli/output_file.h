@@ -18,6 +18,11 @@ struct OutputRules {
   std::string_view extension;  // ".BMP", compared without regard to case
   std::string_view what;       // "a bitmap": what the refusal of another name says is written
   bool force = false;          // any name will do
+  // A file a BASIC program or the converter opens by its name, which must then be a DOS name
+  // (8.3); --force writes it whatever its name.
+  bool dosName = false;
+  // "-" is standard output (else it is a file of that name); refused when that is a terminal.
+  bool standardOutput = false;
 };
 
 // Why OUT cannot take the file now, or empty. The commands ask before their work, so that a

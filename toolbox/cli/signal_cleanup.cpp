@@ -72,6 +72,9 @@ SignalGuard::SignalGuard() {
   std::call_once(started, [] {
     const sigset_t& set = GuardedSignals();
     if (!sigismember(&set, SIGINT) && !sigismember(&set, SIGTERM) && !sigismember(&set, SIGHUP)) return;
+#if defined(__EMSCRIPTEN__)
+    return;  // the page's program: no signal ever comes to it, and it starts no thread
+#endif
     std::thread(Watch, set).detach();
   });
 }

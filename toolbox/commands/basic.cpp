@@ -8,42 +8,95 @@
 #include "formats/basic_screens.h"
 #include "formats/image_file.h"
 #include "toolbox/basic/dialects.h"
+#include "toolbox/basic/page_files.h"
 #include "toolbox/basic/picture_program.h"
+#include "toolbox/basic/screen_program.h"
 #include "toolbox/basic/sprite_programs.h"
+#include "toolbox/commands/screen_sprite.h"
 #include "toolbox/cli/command_line.h"
 #include "toolbox/commands/palette_option.h"
 #include "toolbox/cli/files.h"
+#include "toolbox/commands/basic_games.h"
+#include "toolbox/cli/output_file.h"
 #include "toolbox/commands/commands.h"
+#include "toolbox/commands/screen_image.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: qvl basic FILE.QVL [--dialect qbasic|gwbasic|pcbasic] [--at X,Y] [--screen 9|12]\n"
+    "usage: qvl basic FILE.QVL [--dialect qbasic|gwbasic|pcbasic] [--at X,Y] [--screen N]\n"
     "       qvl basic SPRITE.QVL --sprite MASK.QVL [options]   the sprite through its mask, over stripes\n"
     "       qvl basic SHEET.QVL [--sprite MASKS.QVL] [options]  every tile of a sheet (qvl sheet)\n"
     "       qvl basic NAME1.QVL NAME2.QVL ... [options]         strips one below the other (qvl screen)\n"
     "       qvl basic NAME.PL0 NAME.PL1 NAME.PL2 NAME.PL3 [options]  planes (qvl screen --planes)\n"
+    "       qvl basic FILE.QVL [--sprite MASK.QVL] --routine [--prefix P] [--lines FIRST-LAST]\n"
+    "         a loader to merge into a program of one's own\n"
+    "       qvl basic --example BACKGROUND SPRITE.QVL MASK.QVL [SPRITE2.QVL MASK2.QVL] [options]\n"
+    "         a game's loop: the sprites move over the background on SCREEN 9's two pages\n"
     "Writes to standard output a BASIC program that shows the picture and waits for a key.\n"
     "  --dialect  qbasic (QBasic, QuickBASIC, QB64; the default): BLOAD into an array\n"
     "             gwbasic (GW-BASIC, BASICA): line numbers, BLOAD; above 32,767 array bytes\n"
     "               the program reads the file in strips as for PC-BASIC\n"
     "             pcbasic (PC-BASIC): reads the file with OPEN \"R\", FIELD, GET and CVI\n"
     "  --at X,Y   the picture's top-left corner (default: the middle of the screen)\n"
-    "  --screen   12 (640x480, the default for qbasic) or 9 (640x350, the only one of GW-BASIC\n"
-    "             and PC-BASIC)\n"
+    "  --routine  the loader alone, to merge: for QBasic a SUB (CALL LoadP(P())), for GW-BASIC\n"
+    "             and PC-BASIC a block of lines entered with GOSUB (default --lines 1000-1999),\n"
+    "             its variables all beginning with --prefix P (default: from the file's name); a\n"
+    "             sheet's tiles go into arrays of their own, P0% to Pn%, drawn by a second entry\n"
+    "  --example  the background (a picture, or NAME.PL0 of qvl screen --planes) behind one or\n"
+    "             two sprites with their masks (qvl sprite), which move without flicker: each\n"
+    "             frame is drawn on the page not shown; arrow keys steer the first, Esc ends\n"
+    "  --screen   12 (640x480, the default for qbasic) or 9 (640x350, the default of GW-BASIC\n"
+    "             and PC-BASIC); 7 or 8 for an image file of qvl prep --screen 7 or 8; 1, 2\n"
+    "             and 13 for those of qvl prep --screen 1, 2 and 13, which their colour file\n"
+    "             NAME.PAL says for 1 and 13 (GW-BASIC and PC-BASIC have 1, 2, 7, 8 and 9;\n"
+    "             QBasic all)\n"
     "  --palette FILE.PAL  the palette the picture is shown in (default: FILE.PAL beside\n"
     "             FILE.QVL when there is one, which qvl make writes for a picture of its own\n"
     "             palette): the program sets it with PALETTE USING before the PUT and puts the\n"
     "             default back with PALETTE before it ends\n"
+    "A sheet with NAME.ANI beside it (qvl sheet of an animation's frames) is played as an animation:\n"
+    "each tile a frame, shown for its delay, in a loop until a key.\n"
     "The file's name in the program is its DOS name; keep the file beside the program.\n";
+
+// The files the program opens beside the image files (the plane files of the hidden page's load),
+// written into `folder`; the program's remarks name them. False, reported, when one cannot be.
+bool WriteBesideFiles(const CommandCall& call, const fs::path& folder, const std::vector<BesideFile>& files) {
+  for (const BesideFile& f : files) {
+    const fs::path out = folder / f.dosName;
+    const std::string extension = fs::path(f.dosName).extension().string();
+    const OutputRules rules{extension, "a plane file"};
+    std::string error;
+    if (!SaveOutput(out, f.bytes, rules, error)) {
+      FileFailed(call, out.string(), "cannot write it: " + error);
+      return false;
+    }
+  }
+  return true;
+}
+
+// What to say of a file prepared for SCREEN `prepared` (`how` tells: "its 400 rows", "its palette
+// LOGO.PAL") when the dialect lacks that screen, or nothing when it has it.
+std::optional<std::string> PreparedForAnotherScreen(const Dialect& dialect, int prepared, const std::string& how) {
+  const BasicScreen* screen = ScreenNumbered(prepared);
+  if (!screen || dialect.HasScreen(prepared)) return std::nullopt;
+  std::string with;
+  for (const Dialect& d : Dialects())
+    if (d.HasScreen(prepared)) with += (with.empty() ? "" : " or ") + std::string(d.option);
+  const std::string own = std::to_string(dialect.defaultScreen);
+  return "prepared for SCREEN " + std::to_string(prepared) + " (" + how + "), which " + std::string(dialect.title) +
+         " has not: " + (with.empty() ? "" : "use --dialect " + with + ", or ") + "prepare it for SCREEN " + own +
+         " (qvl prep --screen " + own + ")";
+}
 
 // The program of a sprite and its mask, a sheet, strips or planes (sprite_programs.h): the files
 // named read, with their DOS names, into `request`. Its exit status, or nothing when the files are
 // one picture for the picture's own program.
 std::optional<int> WriteProgramOfFiles(const CommandCall& call, const std::vector<std::string>& names,
-                                       const std::optional<std::string>& masksName, SpriteBasicRequest request) {
+                                       const std::optional<std::string>& masksName, const std::string& givenPalette,
+                                       SpriteBasicRequest request) {
   std::vector<SpriteBasicFile> files;
   for (const std::string& name : names) {
     std::string error;
@@ -60,12 +113,75 @@ std::optional<int> WriteProgramOfFiles(const CommandCall& call, const std::vecto
   }
   request.files = std::move(files);
   request.masks = masks ? &*masks : nullptr;
-  std::string program, reason;
-  switch (WriteSpriteBasic(request, program, reason)) {
+  std::string program, reason, paletteFile;
+  if (!FindPalette(names[0], givenPalette, request.palette, paletteFile, reason))
+    return FileFailed(call, names[0], "its palette " + paletteFile + ": " + reason);
+  std::vector<BesideFile> beside;
+  const std::optional<std::string> prepared =
+      request.palette ? PreparedForAnotherScreen(DialectOf(request.dialect), request.palette->screen,
+                                                 "its palette " + paletteFile)
+                      : std::nullopt;
+  switch (WriteSpriteBasic(request, program, reason, &beside)) {
     case SpriteBasic::NotMine: return std::nullopt;
-    case SpriteBasic::Failed: return FileFailed(call, "", reason);
+    case SpriteBasic::Failed: return FileFailed(call, prepared ? names[0] : "", prepared ? *prepared : reason);
     case SpriteBasic::Written: break;
   }
+  if (prepared) std::fprintf(call.err, "qvl basic: %s: %s\n", names[0].c_str(), prepared->c_str());
+  if (!WriteBesideFiles(call, fs::path(names[0]).parent_path(), beside)) return kExitFileFailed;
+  std::fwrite(program.data(), 1, program.size(), call.out);
+  return kExitOk;
+}
+
+// The program of one image file of a packed screen (SCREEN 1, 2 or 13); nothing for a file of the
+// planar screens, which the picture program shows.
+std::optional<int> WritePackedProgram(const CommandCall& call, const std::string& file, std::optional<int> screen,
+                                      std::optional<int> atX, std::optional<int> atY, const std::string& givenColours,
+                                      const PictureRequest& picture) {
+  const auto fail = [&](const std::string& why) { return FileFailed(call, file, why); };
+  std::string error;
+  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(file, error);
+  if (!bytes) return fail("cannot read it: " + error);
+  std::optional<ScreenColours> colours;
+  std::string coloursFile;
+  if (!FindScreenColours(file, givenColours, colours, coloursFile, error))
+    return fail("its colours " + coloursFile + ": " + error);
+  MemoryImage memory;
+  if (!ReadMemoryImage(*bytes, memory, error) || !ReadByToolboxScreens(memory.data, screen.value_or(0), colours))
+    return std::nullopt;
+  ScreenImage image;
+  if (!ReadScreenImage(*bytes, screen.value_or(0), colours, image, error)) return fail("not an image file: " + error);
+  if (image.layout->Planar()) return std::nullopt;
+  const BasicScreen& target = image.layout->screen;
+  const Dialect& dialect = DialectOf(picture.dialect);
+  if (!dialect.HasScreen(target.number))
+    return BadUsage(call, std::string(dialect.title) + " has no SCREEN " + std::to_string(target.number) +
+                              ": use --dialect qbasic");
+  const std::optional<std::string> dosName = DosFileName(fs::path(file).filename().string());
+  if (!dosName)
+    return fail("not a DOS name, which the program could not open: rename it to at most 8 letters or digits, "
+                "then .QVL");
+  const int width = int(image.picture.width), height = int(image.picture.height);
+  if (width > target.width || height > target.height)
+    return fail(std::to_string(width) + " x " + std::to_string(height) + " pixels do not fit on SCREEN " +
+                std::to_string(target.number) + " (" + std::to_string(target.width) + "x" +
+                std::to_string(target.height) + ")");
+  PackedPictureRequest r;
+  r.dialect = picture.dialect;
+  r.dosName = *dosName;
+  r.screen = target.number;
+  r.width = image.picture.width;
+  r.height = image.picture.height;
+  r.length = image.file.header.length;
+  r.x = atX.value_or((target.width - width) / 2);
+  r.y = atY.value_or((target.height - height) / 2);
+  if (r.x + width > target.width || r.y + height > target.height)
+    return BadUsage(call, "at (" + std::to_string(r.x) + ", " + std::to_string(r.y) + ") the " +
+                              std::to_string(width) + " x " + std::to_string(height) +
+                              " picture would reach past the screen's edge; it fits at x 0 to " +
+                              std::to_string(target.width - width) + ", y 0 to " +
+                              std::to_string(target.height - height));
+  r.colours = image.colours;
+  const std::string program = PackedPictureProgram(r);
   std::fwrite(program.data(), 1, program.size(), call.out);
   return kExitOk;
 }
@@ -77,6 +193,8 @@ int RunBasic(const CommandCall& call) {
   PictureRequest request;
   std::optional<int> screen, atX, atY;
   std::string givenPalette;
+  bool example = false, routine = false;
+  std::string prefix, lines;
   const auto usage = [&](const std::string& why) { return BadUsage(call, why); };
   for (size_t i = 0; i < call.args.size(); ++i) {
     const std::string_view a = call.args[i];
@@ -88,10 +206,11 @@ int RunBasic(const CommandCall& call) {
       if (!named) return usage("--dialect takes " + DialectOptions() + ", not '" + std::string(d) + "'");
       request.dialect = named->id;
     } else if (a == "--screen") {
-      if (!hasValue) return usage("--screen needs 9 or 12");
-      const std::string_view s = call.args[++i];
-      if (s != "9" && s != "12") return usage("--screen takes 9 or 12, not '" + std::string(s) + "'");
-      screen = s == "9" ? 9 : 12;
+      if (!hasValue) return usage("--screen needs a screen: " + ScreenNumbersText());
+      int number = 0;
+      std::string why;
+      if (!ParseScreenNumber(call.args[++i], number, why)) return usage(why);
+      screen = number;
     } else if (a == "--at") {
       if (!hasValue) return usage("--at needs X,Y");
       const std::string_view at = call.args[++i];
@@ -105,6 +224,16 @@ int RunBasic(const CommandCall& call) {
     } else if (a == "--palette") {
       if (!hasValue) return usage("--palette needs a palette file");
       givenPalette = std::string(call.args[++i]);
+    } else if (a == "--example") {
+      example = true;
+    } else if (a == "--routine") {
+      routine = true;
+    } else if (a == "--prefix") {
+      if (!hasValue) return usage("--prefix needs the letters the routine's names begin with");
+      prefix = std::string(call.args[++i]);
+    } else if (a == "--lines") {
+      if (!hasValue) return usage("--lines needs FIRST-LAST");
+      lines = std::string(call.args[++i]);
     } else if (a == "--sprite") {
       if (!hasValue) return usage("--sprite needs the file of the masks");
       masks = std::string(call.args[++i]);
@@ -118,10 +247,35 @@ int RunBasic(const CommandCall& call) {
   }
   if (!file) return usage("no image file named");
   const Dialect& dialect = DialectOf(request.dialect);
+  if ((!prefix.empty() || !lines.empty()) && !routine) return usage("--prefix and --lines are for --routine");
+  if (routine) {
+    if (example || !files.empty() || atX || screen || !givenPalette.empty())
+      return usage("--routine takes one file (with --sprite, its masks), --dialect, --prefix and --lines");
+    if (!lines.empty() && !dialect.lineNumbers)
+      return usage(std::string(dialect.title) + " numbers no lines: its routine is a SUB");
+    return WriteRoutine(call, *file, masks, request.dialect, prefix, lines);
+  }
+  if (example) {
+    if (masks || screen.value_or(9) != 9 || !givenPalette.empty())
+      return usage("--example draws on SCREEN 9 and takes its sprites' masks after them");
+    files.insert(files.begin(), *file);
+    return WriteExampleGame(call, files, request.dialect, atX.value_or(-1), atY.value_or(0));
+  }
   if (screen && !dialect.HasScreen(*screen))
     return usage(std::string(dialect.title) + " has no SCREEN " + std::to_string(*screen) + ": use --screen " +
                  std::to_string(dialect.defaultScreen));
   request.screen = screen.value_or(dialect.defaultScreen);
+  if (files.empty() && !masks) {
+    if (const std::optional<int> status = WritePackedProgram(call, *file, screen, atX, atY, givenPalette, request))
+      return *status;
+    if (const std::optional<int> status = WriteAnimationIfAny(call, *file, request.dialect, request.screen,
+                                                             atX.value_or(-1), atY.value_or(0), givenPalette))
+      return *status;
+  }
+  if (files.empty() && masks)
+    if (const std::optional<int> status =
+            WriteScreenSpriteBasic(call, *file, *masks, screen, atX, atY, givenPalette, request.dialect))
+      return *status;
   files.insert(files.begin(), *file);
   if (masks) files.push_back(*masks);
   SpriteBasicRequest several;
@@ -131,7 +285,7 @@ int RunBasic(const CommandCall& call) {
   several.y = atY.value_or(0);
   several.screen = request.screen;
   several.screenGiven = screen.has_value();
-  if (const std::optional<int> status = WriteProgramOfFiles(call, files, masks, several)) return *status;
+  if (const std::optional<int> status = WriteProgramOfFiles(call, files, masks, givenPalette, several)) return *status;
 
   const auto fail = [&](const std::string& why) { return FileFailed(call, *file, why); };
   std::string error;
@@ -143,18 +297,35 @@ int RunBasic(const CommandCall& call) {
   if (!dosName)
     return fail("not a DOS name, which the program could not open: rename it to at most 8 letters or digits, "
                 "then .QVL");
-  const BasicScreen& target = BasicScreenNumbered(request.screen);
-  if (image.width > unsigned(target.width) || image.height > unsigned(target.height))
-    return fail(std::to_string(image.width) + " x " + std::to_string(image.height) + " pixels do not fit on SCREEN " +
-                std::to_string(target.number) + " (" + std::to_string(target.width) + "x" +
-                std::to_string(target.height) + ")");
+  const BasicScreen& target = ScreenLayoutNumbered(request.screen)->screen;
+  if (image.width > unsigned(target.width) || image.height > unsigned(target.height)) {
+    std::string why = std::to_string(image.width) + " x " + std::to_string(image.height) +
+                      " pixels do not fit on SCREEN " + std::to_string(target.number) + " (" +
+                      std::to_string(target.width) + "x" + std::to_string(target.height) + ")";
+    // A screen of the table they fit, which the dialect lacks: the one they were prepared for.
+    for (const BasicScreen& s : kBasicScreens)
+      if (image.width <= unsigned(s.width) && image.height <= unsigned(s.height) && !dialect.HasScreen(s.number)) {
+        if (const std::optional<std::string> prepared =
+                PreparedForAnotherScreen(dialect, s.number, "its " + std::to_string(image.height) + " rows"))
+          why += ": " + *prepared;
+        break;
+      }
+    return fail(why);
+  }
   std::optional<ScreenPalette> palette;
   std::string paletteFile;
-  if (!FindPalette(*file, givenPalette, palette, paletteFile, error)) return fail("its palette " + paletteFile + ": " + error);
+  // SCREEN 7 and 8 show the 16 default colours: a palette of SCREEN 9 or 12 is not theirs.
+  const bool takesPalette = request.screen == 9 || request.screen == 12;
+  if (takesPalette && !FindPalette(*file, givenPalette, palette, paletteFile, error))
+    return fail("its palette " + paletteFile + ": " + error);
+  std::optional<std::string> prepared;
   if (palette) {
+    prepared = PreparedForAnotherScreen(dialect, palette->screen, "its palette " + paletteFile);
     ScreenPalette onScreen;
     if (!PaletteForScreen(*palette, request.screen, onScreen, error))
-      return fail("its palette " + paletteFile + " is for SCREEN " + std::to_string(palette->screen) + ": " + error);
+      return fail(prepared ? *prepared
+                           : "its palette " + paletteFile + " is for SCREEN " + std::to_string(palette->screen) +
+                                 ": " + error);
     request.palette = onScreen;
   }
   request.dosName = *dosName;
@@ -169,8 +340,18 @@ int RunBasic(const CommandCall& call) {
                  " picture would reach past the screen's edge; it fits at x 0 to " +
                  std::to_string(target.width - int(image.width)) + ", y 0 to " +
                  std::to_string(target.height - int(image.height)));
+  if (PictureFormOf(request) == PictureForm::ThroughPage) {
+    PageLayout layout;
+    std::vector<IndexedImage> pictures;
+    LayOutOnPage(image.width, image.height, 1, layout);
+    if (!PicturesOfArrays(image.array(), 1, 0, pictures, error)) return fail(error);
+    if (!WriteBesideFiles(call, fs::path(*file).parent_path(), PageFilesOf(*dosName, layout, pictures)))
+      return kExitFileFailed;
+  }
   const std::string program = PictureProgram(request);
   std::fwrite(program.data(), 1, program.size(), call.out);
+  // Written all the same (its palette's levels are the screen's), but its pixels show taller.
+  if (prepared) std::fprintf(call.err, "qvl basic: %s: %s\n", file->c_str(), prepared->c_str());
   return kExitOk;
 }
 

@@ -24,7 +24,7 @@ std::string UsageLine(std::string_view usage) {
 
 int BadUsage(const CommandCall& call, std::string_view problem) {
   const std::string name(call.command.name);
-  std::fprintf(call.err, "qvl %s: %s\n%s\nqvl %s --help tells more\n", name.c_str(), TerminalText(problem).c_str(),
+  std::fprintf(call.err, "qvl %s: %s\n%s  (qvl help %s tells more)\n", name.c_str(), TerminalText(problem).c_str(),
                UsageLine(call.command.usage).c_str(), name.c_str());
   return kExitBadUsage;
 }

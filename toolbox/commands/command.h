@@ -38,7 +38,7 @@ struct Command {
 // The usage line of a command's help, its lines joined into one.
 std::string UsageLine(std::string_view usage);
 
-// Bad usage, in three lines: "qvl NAME: PROBLEM", the usage line, and where the help is.
+// Bad usage, in two lines: "qvl NAME: PROBLEM", then the usage line with where the help is.
 // Returns kExitBadUsage.
 int BadUsage(const CommandCall& call, std::string_view problem);
 

@@ -11,3 +11,4 @@ extern const Command kBasicCommand;
 extern const Command kSpriteCommand;
 extern const Command kSheetCommand;
 extern const Command kScreenCommand;
+extern const Command kBuildCommand;

@@ -2,27 +2,40 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "formats/basic_screens.h"
+#include "formats/memory_image.h"
+#include "formats/screen_palette.h"
+#include "formats/screen_arrays.h"
 #include "formats/terminal_text.h"
 #include "toolbox/cli/command_line.h"
 #include "toolbox/cli/files.h"
 #include "toolbox/commands/commands.h"
 #include "toolbox/commands/info_sheet.h"
 #include "toolbox/commands/palette_option.h"
+#include "toolbox/commands/screen_image.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: qvl info FILE.QVL... [--json] [--palette FILE.PAL]\n"
+    "usage: qvl info FILE.QVL... [--json] [--palette FILE.PAL] [--screen N]\n"
     "Shows each image file's header (FDh, segment, offset, length), the picture's width and\n"
     "height and the array bytes they need, whether the length matches them, the DIM line of a\n"
     "16-bit integer array that holds the file, and where on SCREEN 9 (640x350) and SCREEN 12\n"
     "(640x480) the picture fits. A file that is not an image array: the reason, exit status 1.\n"
     "The palette the picture is shown in, when it has one of its own: that of FILE.PAL beside\n"
     "FILE.QVL (qvl make writes it) or of the palette file given.\n"
+    "A packed array (SCREEN 1, 2 and 13, qvl prep --screen N): its screen, from its colour file\n"
+    "NAME.PAL or --screen, or every screen whose layout its bytes fit.\n"
+    "The toolbox's other files: a palette file (NAME.PAL: its screen and colours) and a plane of\n"
+    "display memory (NAME.PL0 to NAME.PL3 of qvl screen --planes: its screen and how to load it).\n"
+    "FILE - is standard input.\n"
     "  --json     one JSON array with an object per file\n"
+    "  --screen   read every file as that screen's array\n"
     "  --palette  the palette file of every file named\n";
 
 constexpr InfoRecogniser kRecognisers[] = {RecogniseSheet};
@@ -110,11 +123,16 @@ Report Describe(const ImageFile& image) {
   if (image.file.bytesAfterData)
     r.lines.push_back("after      " + std::to_string(image.file.bytesAfterData) +
                       " bytes after the data, which BLOAD does not read");
-  const unsigned n = DimBound(h.length);
-  r.lines.push_back("BASIC      DIM name( " + std::to_string(n) + " ): 16-bit integers 0 to " + std::to_string(n) +
-                    " hold the file");
+  const uint64_t n = DimBound(h.length);
+  std::string dim = "BASIC      DIM name( " + std::to_string(n) + " ): 16-bit integers 0 to " + std::to_string(n) +
+                    " hold the file";
+  if (ConverterDimBound(h.length) != n)
+    dim += " (the converter's box says " + std::to_string(ConverterDimBound(h.length)) + ": one to spare)";
+  r.lines.push_back(dim);
   std::string screens = "[";
-  for (const BasicScreen& s : kBasicScreens) {
+  for (const ScreenLayout& layout : kScreenLayouts) {
+    if (!layout.Planar()) continue;
+    const BasicScreen& s = layout.screen;
     const bool fits = image.width <= unsigned(s.width) && image.height <= unsigned(s.height);
     std::string line = "SCREEN " + std::to_string(s.number) + (s.number < 10 ? "   " : "  ") +
                        std::to_string(s.width) + " x " + std::to_string(s.height) + ": ";
@@ -158,8 +176,60 @@ Report Describe(const ImageFile& image) {
   return r;
 }
 
+std::string HexColours(const ScreenPalette& palette, std::string* json) {
+  std::string line;
+  for (const Rgb& c : ShownColours(palette)) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X", c.r, c.g, c.b);
+    line += std::string(" ") + hex;
+    if (json) *json += std::string(json->empty() ? "" : ", ") + "\"" + hex + "\"";
+  }
+  return line;
+}
+
+// The toolbox's own files that are no image array: a palette file (NAME.PAL) and a plane of
+// display memory (NAME.PL0 to NAME.PL3 of qvl screen --planes). Nothing for another file.
+std::optional<Report> DescribeOwnFile(const std::string& file, std::span<const uint8_t> bytes) {
+  Report r;
+  ScreenPalette palette;
+  std::string unused;
+  if (DecodePaletteFile(bytes, palette, unused)) {
+    std::string colours;
+    r.lines.push_back("palette    SCREEN " + std::to_string(palette.screen) + ", colours 0 to 15:" +
+                      HexColours(palette, &colours));
+    r.lines.push_back("BASIC      qvl basic sets it with PALETTE for the picture it shows");
+    r.json = {"\"kind\": \"palette\"", "\"screen\": " + std::to_string(palette.screen),
+              "\"colours\": [" + colours + "]"};
+    return r;
+  }
+  MemoryImage memory;
+  if (!ReadMemoryImage(bytes, memory, unused) || memory.header.segment != kDisplaySegment || memory.header.offset != 0)
+    return std::nullopt;
+  const std::string name = fs::path(file).filename().string();
+  const size_t dot = name.rfind('.');
+  const std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+  const bool planeName = extension.size() == 3 && (extension[0] == 'P' || extension[0] == 'p') &&
+                         (extension[1] == 'L' || extension[1] == 'l') && extension[2] >= '0' && extension[2] <= '3';
+  for (const int number : {9, 12}) {
+    const BasicScreen& screen = BasicScreenNumbered(number);
+    if (memory.data.size() != size_t(screen.width / 8) * size_t(screen.height)) continue;
+    const std::string plane = planeName ? std::string(1, extension[2]) : "?";
+    r.lines.push_back("plane      " + plane + " of display memory: SCREEN " + std::to_string(number) + ", " +
+                      std::to_string(screen.width) + " x " + std::to_string(screen.height) + ", " +
+                      std::to_string(memory.data.size()) + " bytes for segment A000h");
+    const int mask = planeName ? 1 << (extension[2] - '0') : 1;
+    r.lines.push_back("BASIC      OUT &H3C4, 2: OUT &H3C5, " + std::to_string(mask) +
+                      ": DEF SEG = &HA000: BLOAD \"" + name + "\", 0 (qvl basic of the four files does it)");
+    r.json = {"\"kind\": \"plane\"", "\"plane\": " + (planeName ? plane : std::string("null")),
+              "\"screen\": " + std::to_string(number), "\"bytes\": " + std::to_string(memory.data.size())};
+    return r;
+  }
+  return std::nullopt;
+}
+
 int RunInfo(const CommandCall& call) {
   bool json = false;
+  int screen = 0;
   std::vector<std::string> files;
   std::string given;
   for (size_t i = 0; i < call.args.size(); ++i) {
@@ -169,6 +239,10 @@ int RunInfo(const CommandCall& call) {
     } else if (a == "--palette") {
       if (i + 1 >= call.args.size()) return BadUsage(call, "--palette needs a palette file");
       given = std::string(call.args[++i]);
+    } else if (a == "--screen") {
+      std::string why;
+      if (i + 1 >= call.args.size()) return BadUsage(call, "--screen needs a number");
+      if (!ParseScreenNumber(call.args[++i], screen, why)) return BadUsage(call, why);
     } else if (a.size() > 1 && a[0] == '-') {
       return BadUsage(call, "unknown option '" + std::string(a) + "'");
     } else {
@@ -184,11 +258,46 @@ int RunInfo(const CommandCall& call) {
     std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(file, error);
     ImageFile image;
     bool ok = bytes.has_value();
+    if (!ok) error = "cannot read it: " + error;
+    if (const std::optional<Report> own = ok ? DescribeOwnFile(file, *bytes) : std::nullopt) {
+      if (json) {
+        std::string object = "  {\"file\": " + JsonString(file);
+        for (const std::string& member : own->json) object += ", " + member;
+        std::fputs((object + (k + 1 < files.size() ? "},\n" : "}\n")).c_str(), call.out);
+      } else {
+        std::fprintf(call.out, "%s\n", TerminalText(file).c_str());
+        for (const std::string& line : own->lines) std::fprintf(call.out, "  %s\n", line.c_str());
+      }
+      continue;
+    }
+    if (ok) {
+      // Arrays of the screens the converter does not write have a report of their own.
+      std::optional<ScreenColours> colours;
+      std::string coloursFile;
+      MemoryImage memory;
+      if (!FindScreenColours(file, given, colours, coloursFile, error)) {
+        ok = false;
+        error = "its colours " + coloursFile + ": " + error;
+      } else if (ReadMemoryImage(*bytes, memory, error) && ReadByToolboxScreens(memory.data, screen, colours)) {
+        ScreenImageReport packed;
+        if (!DescribeScreenImage(*bytes, screen, colours, coloursFile, packed, error)) {
+          status = FileFailed(call, file, "not an image file: " + error);
+          if (json) packed.json = {"\"error\": " + JsonString("not an image file: " + error)};
+        }
+        if (json) {
+          std::string object = "  {\"file\": " + JsonString(file);
+          for (const std::string& member : packed.json) object += ", " + member;
+          std::fputs((object + (k + 1 < files.size() ? "},\n" : "}\n")).c_str(), call.out);
+        } else if (!packed.lines.empty()) {
+          std::fprintf(call.out, "%s\n", TerminalText(file).c_str());
+          for (const std::string& line : packed.lines) std::fprintf(call.out, "  %s\n", line.c_str());
+        }
+        continue;
+      }
+    }
     if (ok && !ReadImageFile(*bytes, image, error)) {
       ok = false;
       error = "not an image file: " + error;
-    } else if (!ok) {
-      error = "cannot read it: " + error;
     }
     std::optional<ScreenPalette> palette;
     std::string paletteFile;
@@ -201,15 +310,9 @@ int RunInfo(const CommandCall& call) {
     }
     Report report = ok ? Describe(image) : Report{};
     if (palette) {
-      std::string line = "palette    " + TerminalText(paletteFile) + ", SCREEN " + std::to_string(palette->screen) + ":";
       std::string colours;
-      for (const Rgb& c : ShownColours(*palette)) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%02X%02X%02X", c.r, c.g, c.b);
-        line += std::string(" ") + hex;
-        colours += std::string(colours.empty() ? "" : ", ") + "\"" + hex + "\"";
-      }
-      report.lines.push_back(line);
+      report.lines.push_back("palette    " + TerminalText(paletteFile) + ", SCREEN " + std::to_string(palette->screen) +
+                             ":" + HexColours(*palette, &colours));
       report.json.push_back("\"palette\": {\"file\": " + JsonString(paletteFile) +
                             ", \"screen\": " + std::to_string(palette->screen) + ", \"colours\": [" + colours + "]}");
     }

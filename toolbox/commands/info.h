@@ -20,7 +20,7 @@ using InfoRecogniser = bool (*)(const ImageFile& image, InfoExtra& extra);
 std::span<const InfoRecogniser> InfoRecognisers();
 
 // The DIM bound the converter's information box shows: indices 0 to Length div 2 hold the file.
-inline unsigned DimBound(unsigned length) { return length / 2; }
+inline unsigned ConverterDimBound(unsigned length) { return length / 2; }
 
 // A JSON string literal of `text`: its UTF-8 as it is, " and \ escaped, the controls (C0, DEL and
 // C1) as \u00XX, and each byte that is not part of well-formed UTF-8 as \uFFFD.

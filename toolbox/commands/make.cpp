@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -25,6 +26,7 @@
 
 #include "formats/converter_bitmap.h"
 #include "formats/image_file.h"
+#include "formats/palette.h"
 #include "formats/screen_palette.h"
 #include "formats/terminal_text.h"
 #include "services/pc/errors.h"
@@ -72,7 +74,7 @@ struct MakeOutcome {
   fs::path folder;  // where the made file took its name, flushed once the batch is done
 };
 
-const OutputRules kImageFileOutput{".QVL", "an image file", false};
+const OutputRules kImageFileOutput{".QVL", "an image file", false, true};
 
 bool EndsWithBmp(const std::string& name) {
   if (name.size() < 4) return false;
@@ -126,6 +128,30 @@ std::string WithErrorMeaning(const std::string& words) {
   const std::string_view meaning = ErrorWords(number);
   if (meaning.empty()) return words;
   return words + " (error " + std::to_string(number) + ": " + std::string(meaning) + ")";
+}
+
+// What a refusal in the converter's words means for the bitmap and how to make one it takes: the
+// limit and the command that meets it.
+std::string LimitAndFix(const std::string& words, std::span<const uint8_t> header, const std::string& bitmap) {
+  const auto field = [&](size_t at) {
+    const uint8_t lo = at < header.size() ? header[at] : 0, hi = at + 1 < header.size() ? header[at + 1] : 0;
+    return int16_t(lo | hi << 8);
+  };
+  const std::string fit = "qvl prep " + bitmap + " NEW.BMP --fit " + std::to_string(kConverterWidestViewable) + "x" +
+                          std::to_string(kConverterTallest);
+  const std::string size = std::to_string(field(18)) + " x " + std::to_string(field(22));
+  if (words.find("TOO TALL") != std::string::npos)
+    return size + ": " + std::to_string(kConverterTallest) + " rows at most: " + fit +
+           ", or qvl screen for a full screen";
+  if (words.find("TOO WIDE") != std::string::npos)
+    return size + ": " + std::to_string(kConverterWidestViewable) + " columns at most: " + fit;
+  if (words.find("TOO LARGE") != std::string::npos)
+    return size + " needs " + std::to_string(ConverterArrayBytes(field(18), field(22))) +
+           " array bytes, 65,535 at most: " + fit + " (or smaller), or qvl screen for a full screen";
+  if (words.find("16 Color") != std::string::npos || words.find("BitMaP") != std::string::npos)
+    return "the converter takes 16-colour bitmaps with their pixels at byte 118: qvl prep " + bitmap +
+           " NEW.BMP makes one of any picture";
+  return {};
 }
 
 // The refusals the converter shows only in its prompt box, which it draws and does not print:
@@ -291,7 +317,7 @@ class RunFolders {
 // as a palette file beside the image file. One with the default table removes an old palette
 // file of that name there, which would otherwise give the new picture the old picture's colours.
 bool WritePaletteBeside(std::span<const uint8_t> header, const fs::path& file, std::string& error) {
-  static constexpr OutputRules kPaletteOutput{".PAL", "a palette file"};
+  static constexpr OutputRules kPaletteOutput{".PAL", "a palette file", false, true};
   if (const std::optional<ScreenPalette> palette = PaletteOfBitmap(header))
     return SaveOutput(file, EncodePaletteFile(*palette), kPaletteOutput, error);
   ScreenPalette old;
@@ -303,6 +329,67 @@ bool WritePaletteBeside(std::span<const uint8_t> header, const fs::path& file, s
     return false;
   }
   return true;
+}
+
+// The bitmap's bytes through its descriptor, or nothing for one larger than `most`.
+std::optional<std::vector<uint8_t>> ReadBitmap(int fd, size_t most) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size < 0 || uint64_t(st.st_size) > most) return std::nullopt;
+  std::vector<uint8_t> bytes(size_t(st.st_size));
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, off_t(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+std::string Hex(const Rgb& c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
+  return text;
+}
+
+// The converter shows bitmap index i as display colour DisplayColourOfBitmapIndex(i) whatever
+// the table says; a table in another order (a quantiser's, sorted) shows the picture in other
+// colours. Such a table is one whose used entries are far from the colour shown and much nearer
+// another (a paint program's #FF0000 shown as #FF5555 is near enough): the warning names them.
+// Nothing for the default tables and for a palette of the screen's levels, which NAME.PAL carries.
+std::string ColourTableWarning(int fd, const std::string& bitmapName) {
+  constexpr size_t kLargestLooked = 4u << 20;
+  const std::optional<std::vector<uint8_t>> bytes = ReadBitmap(fd, kLargestLooked);
+  if (!bytes || IsDefaultColourTable(*bytes) || PaletteOfBitmap(*bytes)) return {};
+  IndexedImage image;
+  std::string unread;
+  if (!ReadConverterBitmap(*bytes, image, unread)) return {};
+  std::array<bool, 16> used{};
+  for (const uint8_t colour : image.pixels) used[DisplayColourOfBitmapIndex(colour & 15)] = true;
+  const std::array<Rgb, 16> table = BitmapColourTable(*bytes);
+  std::string named;
+  int wrong = 0;
+  for (uint8_t i = 0; i < 16; ++i) {
+    if (!used[i]) continue;
+    const int shown = DisplayColourOfBitmapIndex(i);
+    const auto distance = [&](int c) {
+      const long dr = long(table[i].r) - kDefaultPalette[c].r, dg = long(table[i].g) - kDefaultPalette[c].g,
+                 db = long(table[i].b) - kDefaultPalette[c].b;
+      return dr * dr + dg * dg + db * db;
+    };
+    long nearest = distance(0);
+    for (int c = 1; c < 16; ++c) nearest = std::min(nearest, distance(c));
+    constexpr long kFar = 64 * 64;
+    if (distance(shown) <= kFar || distance(shown) <= 4 * nearest) continue;
+    if (++wrong <= 4)
+      named += (named.empty() ? "" : ", ") + Hex(table[i]) + " shows as colour " + std::to_string(shown) + " " +
+               Hex(kDefaultPalette[shown]);
+  }
+  if (wrong == 0) return {};
+  if (wrong > 4) named += " and " + std::to_string(wrong - 4) + " more";
+  return "warning: its colour table is not in the converter's order, which reads the pixels' numbers alone: " +
+         named + "; qvl prep " + bitmapName + " NEW.BMP maps the colours as they look";
 }
 
 MakeOutcome MakeOne(const MakeJob& job, const ToolboxHost& host, const std::string& adapter, int timeoutSeconds,
@@ -318,7 +405,10 @@ MakeOutcome MakeOne(const MakeJob& job, const ToolboxHost& host, const std::stri
   // The converter reads the bitmap itself; qvl needs only the header's sizes.
   std::vector<uint8_t> header;
   const Descriptor bitmap(OpenBitmap(job.bitmap, header, error));
-  if (bitmap.get() < 0) return refuse("cannot read it: " + error);
+  if (bitmap.get() < 0) {
+    const std::string other = NameUnderAnotherCase(job.bitmap);
+    return refuse("cannot read it: " + error + (other.empty() ? "" : " (there is " + other + ")"));
+  }
 
   const std::string fileName = job.bitmap.filename().string();
   const std::string base = fileName.substr(0, fileName.size() - 4);
@@ -369,13 +459,19 @@ MakeOutcome MakeOne(const MakeJob& job, const ToolboxHost& host, const std::stri
       outcome.line += "; cannot write " + TerminalText(palette.string()) + ": " + TerminalText(error);
     else if (PaletteOfBitmap(header))
       outcome.line += ", palette " + TerminalText(palette.string());
+    if (const std::string warning = ColourTableWarning(bitmap.get(), job.bitmap.string()); !warning.empty())
+      outcome.line += "\n" + shown + ": " + TerminalText(warning);
     return outcome;
   }
   if (run.signal != 0) return refuse("the converter was killed by " + SignalName(run.signal) + " and wrote no file");
   const std::string words = ConverterWords(run.out, run.err);
-  if (!words.empty()) return refuse(WithErrorMeaning(words));
+  const auto withFix = [&](const std::string& reason) {
+    const std::string fix = LimitAndFix(reason, header, job.bitmap.string());
+    return refuse(fix.empty() ? reason : reason + " (" + fix + ")");
+  };
+  if (!words.empty()) return withFix(WithErrorMeaning(words));
   const std::string box = PromptBoxRefusal(header);
-  if (!box.empty()) return refuse(box);
+  if (!box.empty()) return withFix(box);
   return refuse("the converter ended with exit status " + std::to_string(run.exitCode) + " and wrote no file");
 }
 
@@ -452,6 +548,8 @@ int RunMake(const CommandCall& call) {
     const std::string name = job.bitmap.filename().string();
     if (!EndsWithBmp(name) || name.size() == 4) {
       job.refusal = "the converter takes only files named NAME.BMP";
+    } else if (const std::string notDos = DosNameRefusal(job.bitmap, ".BMP"); !notDos.empty()) {
+      job.refusal = notDos;
     } else {
       const fs::path target = job.outDir / (Upper(name.substr(0, name.size() - 4)) + ".QVL");
       const auto [it, fresh] = targets.emplace(fs::weakly_canonical(fs::absolute(target)), f);
@@ -485,8 +583,11 @@ int RunMake(const CommandCall& call) {
       if (progress) DrawProgress(call.err, done, work.size());
     }
   };
+  // One worker runs on this thread: a program without threads (the page's) makes its files too.
+  const size_t workers = std::min<size_t>(jobs, work.size());
   std::vector<std::thread> threads;
-  for (unsigned t = 0; t < std::min<size_t>(jobs, work.size()); ++t) threads.emplace_back(worker);
+  if (workers == 1) worker();
+  for (size_t t = 0; workers > 1 && t < workers; ++t) threads.emplace_back(worker);
   for (std::thread& t : threads) t.join();
   if (progress) std::fputs("\r\x1b[K", call.err);
 

@@ -55,23 +55,11 @@ bool ReadPaletteOption(PaletteOption& o, std::string& reason) {
   return bytes && DecodePaletteFile(*bytes, o.choice.file, reason);
 }
 
-namespace {
-
-// NAME for NAME.QVL, dir/NAME for dir/NAME.PL0: the image file without its extension.
-std::string Stem(const std::string& file) {
-  const size_t slash = file.find_last_of('/');
-  const size_t dot = file.find_last_of('.');
-  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return hasExtension ? file.substr(0, dot) : file;
-}
-
-}  // namespace
-
 bool WritePaletteBeside(const std::string& imageFile, const std::optional<ScreenPalette>& palette, bool force,
                         std::FILE* out, std::string& reason) {
   if (!palette) return true;
-  const std::string file = Stem(imageFile) + ".PAL";
-  if (!SaveOutput(file, EncodePaletteFile(*palette), OutputRules{".PAL", "a palette file", force}, reason)) {
+  const std::string file = WithoutExtension(imageFile) + ".PAL";
+  if (!SaveOutput(file, EncodePaletteFile(*palette), OutputRules{".PAL", "a palette file", force, true}, reason)) {
     reason = file + ": " + reason;
     return false;
   }
@@ -86,7 +74,7 @@ bool FindPalette(const std::string& imageFile, const std::string& given, std::op
   if (!given.empty()) {
     file = given;
   } else {
-    const std::string stem = Stem(imageFile);
+    const std::string stem = WithoutExtension(imageFile);
     for (const char* extension : {".PAL", ".pal"}) {
       std::error_code ec;
       if (std::filesystem::exists(stem + extension, ec)) {

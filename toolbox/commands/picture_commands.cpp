@@ -1,10 +1,12 @@
 #include "toolbox/commands/picture_commands.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
 #include "formats/memory_image.h"
+#include "formats/screen_arrays.h"
 #include "toolbox/cli/command_line.h"
 
 namespace {
@@ -50,11 +52,14 @@ bool ParseColourList(std::string_view text, uint16_t& set) {
 const std::string_view kPrepOptionsHelp =
     "  --screen 12|9        the screen it is for: 12 (640x480, square pixels; the default) or\n"
     "                       9 (640x350: a pixel 480/350 times as tall as wide, so a picture\n"
-    "                       that is scaled gets 350/480 as many rows, to look right there)\n"
+    "                       of any size gets 350/480 as many rows, to look right there)\n"
+    "  --keep-pixels        one pixel of the picture to one of the screen, for art drawn for\n"
+    "                       that screen's pixels: no rows added or taken for their shape\n"
     "  --fit WxH            scale (up or down) to the largest size in that box, aspect kept\n"
     "  --size WxH           scale to exactly that size\n"
     "  --dither METHOD      fs (Floyd-Steinberg, serpentine; the default), atkinson,\n"
-    "                       ordered4, ordered8 (Bayer 4x4, 8x8) or none\n"
+    "                       ordered4, ordered8 (Bayer 4x4, 8x8) or none (which suits flat art:\n"
+    "                       logos, pixel art; qvl prep keeps such a picture flat by itself)\n"
     "  --error linear|oklab where fs and atkinson measure the error they carry: in linear\n"
     "                       light (the default) or in OKLab\n"
     "  --colours LIST       only these display colours, e.g. 1-15 or 0,7,8,15\n"
@@ -63,6 +68,11 @@ const std::string_view kPrepOptionsHelp =
 
 OptionParse ParsePrepOption(std::span<const std::string_view> args, size_t& i, PrepOptions& o,
                             std::string& error) {
+  if (args[i] == "--keep-pixels") {
+    o.keepPixels = true;
+    ++i;
+    return OptionParse::Taken;
+  }
   auto [name, value, inlineValue] = SplitOptionWord(args[i]);
   static constexpr std::string_view kNames[] = {"--screen", "--fit", "--size", "--dither",
                                                 "--error", "--colours", "--colors", "--transparent"};
@@ -79,7 +89,12 @@ OptionParse ParsePrepOption(std::span<const std::string_view> args, size_t& i, P
   if (name == "--screen") {
     ok = value == "12" || value == "9";
     if (ok) o.screen = value == "9" ? 9 : 12;
-    if (!ok) error = shown + ": the screen is 12 or 9";
+    if (!ok)
+      error = shown + ": the screen is 12 or 9" +
+              (ScreenLayoutNumbered(std::atoi(std::string(value).c_str())) ? " here; qvl prep --screen " +
+                                                                                  std::string(value) +
+                                                                                  " makes that screen's image files"
+                                                                            : std::string());
   } else if (name == "--fit" || name == "--size") {
     ok = ParseSize(value, o.width, o.height);
     o.size = name == "--fit" ? SizeRule::Fit : SizeRule::Exact;
@@ -133,10 +148,10 @@ OptionParse ParseCommonOption(std::span<const std::string_view> args, size_t& i,
 
 std::string ArrayLine(const IndexedImage& image, uint64_t bytes) {
   return std::to_string(image.width) + " x " + std::to_string(image.height) + ", " + std::to_string(bytes) +
-         " array bytes, DIM A%(" + std::to_string(bytes / 2) + ")";
+         " array bytes, DIM A%(" + std::to_string(DimBound(bytes)) + ")";
 }
 
-OutputRules ImageFileOutput(bool force) { return {".QVL", "an image file", force}; }
+OutputRules ImageFileOutput(bool force) { return {".QVL", "an image file", force, true}; }
 
 bool WriteImageArray(const std::string& file, std::span<const uint8_t> array, bool force, std::string& reason) {
   const std::vector<uint8_t> bytes = WriteMemoryImage(array);

@@ -51,8 +51,7 @@ bool WriteImageArray(const std::string& file, std::span<const uint8_t> array, bo
 std::optional<std::pair<std::string, std::string>> OutputsRefused(std::initializer_list<std::string> files,
                                                                   bool force);
 
-// The size and the DIM line of one array: indices 0 to bytes / 2 hold it, as the converter's
-// information box shows it.
+// The size and the DIM line of one array, the figure of the programs qvl basic writes.
 std::string ArrayLine(const IndexedImage& image, uint64_t bytes);
 
 // --transparent N, or one of prep's options.

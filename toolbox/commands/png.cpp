@@ -10,39 +10,68 @@
 #include "toolbox/cli/output_file.h"
 #include "toolbox/commands/commands.h"
 #include "toolbox/commands/palette_option.h"
+#include "toolbox/commands/screen_image.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: qvl png FILE.QVL OUT.PNG [--palette FILE.PAL] [--force]\n"
+    "usage: qvl png FILE.QVL OUT.PNG [--palette FILE.PAL] [--screen N] [--force]\n"
     "Writes the picture of an image file as an 8-bit indexed PNG in the 16 colours the screen\n"
     "shows it in: those of the palette file given, else of FILE.PAL beside FILE.QVL (qvl make\n"
     "writes it for a picture of its own palette), else of the screen's default palette; each\n"
     "pixel's value is its colour number 0 to 15. An existing\n"
     "OUT.PNG is replaced only when the new one is complete; an OUT not named .PNG is refused\n"
-    "unless --force.\n";
+    "unless --force. FILE.QVL or OUT.PNG - is standard input or output.\n"
+    "An image file of SCREEN 1, 2, 7, 8 or 13 (qvl prep --screen N) is shown in that screen's\n"
+    "colours (SCREEN 1 and 13: those of its colour file NAME.PAL), each pixel's value its\n"
+    "attribute. The bytes tell a planar array (SCREEN 7 to 12) from a packed one (1, 2, 13), and\n"
+    "the colour file tells SCREEN 1 and 13; --screen N says which screen's layout to read where\n"
+    "neither does (a SCREEN 2 file).\n";
 
 int RunPng(const CommandCall& call) {
   bool force = false;
   std::vector<std::string_view> args = WithoutForce(call.args, force);
   std::string given;
-  for (size_t i = 0; i < args.size(); ++i)
-    if (args[i] == "--palette") {
-      if (i + 1 >= args.size()) return BadUsage(call, "--palette needs a palette file");
-      given = std::string(args[i + 1]);
+  int screen = 0;
+  for (size_t i = 0; i < args.size();)
+    if (args[i] == "--palette" || args[i] == "--screen") {
+      if (i + 1 >= args.size())
+        return BadUsage(call, args[i] == "--palette" ? "--palette needs a palette file" : "--screen needs a number");
+      std::string why;
+      if (args[i] == "--palette")
+        given = std::string(args[i + 1]);
+      else if (!ParseScreenNumber(args[i + 1], screen, why))
+        return BadUsage(call, why);
       args.erase(args.begin() + ptrdiff_t(i), args.begin() + ptrdiff_t(i) + 2);
-      break;
+    } else {
+      ++i;
     }
   for (const std::string_view a : args)
-    if (a.starts_with('-')) return BadUsage(call, "unknown option '" + std::string(a) + "'");
+    if (a.size() > 1 && a.starts_with('-')) return BadUsage(call, "unknown option '" + std::string(a) + "'");
   if (args.size() != 2) return BadUsage(call, "give one image file to read and one PNG file to write");
   const std::string in(args[0]), out(args[1]);
-  const OutputRules rules{".PNG", "a PNG picture", force};
+  const OutputRules rules{".PNG", "a PNG picture", force, false, true};
   const auto fail = [&](const std::string& file, const std::string& why) { return FileFailed(call, file, why); };
   if (const std::string refusal = OutputRefusal(out, rules); !refusal.empty()) return fail(out, refusal);
   std::string error;
   const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(in, error);
   if (!bytes) return fail(in, "cannot read it: " + error);
+  std::optional<ScreenColours> colours;
+  std::string coloursFile;
+  if (!FindScreenColours(in, given, colours, coloursFile, error)) return fail(coloursFile, error);
+  MemoryImage memory;
+  if (ReadMemoryImage(*bytes, memory, error) && ReadByToolboxScreens(memory.data, screen, colours)) {
+    ScreenImage any;
+    if (!ReadScreenImage(*bytes, screen, colours, any, error)) return fail(in, "not an image file: " + error);
+    const int number = any.layout->screen.number;
+    const std::vector<Rgb> shown = ShownScreenColours(number, any.colours ? &*any.colours : nullptr);
+    std::vector<uint8_t> png;
+    if (!call.host.encodeIndexedPng(int(any.picture.width), int(any.picture.height), any.picture.pixels.data(),
+                                    shown.data(), int(shown.size()), png, error))
+      return fail(out, "cannot write it: " + error);
+    if (!SaveOutput(out, png, rules, error)) return fail(out, error);
+    return kExitOk;
+  }
   ImageFile image;
   if (!ReadImageFile(*bytes, image, error)) return fail(in, "not an image file: " + error);
   IndexedImage picture;

@@ -23,7 +23,6 @@ namespace {
 
 // NAME9.QVL must still be a DOS name.
 constexpr size_t kLongestScreenName = 7;
-constexpr uint16_t kDisplaySegment = 0xA000;
 
 const std::string kUsage = std::string(
     "usage: qvl screen IN NAME [--planes] [--screen 9|12] [prep options]\n\n"
@@ -59,7 +58,7 @@ int RunScreen(const CommandCall& call) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
       }))
     return BadUsage(call, "NAME '" + base + "' must be 1 to 7 letters, digits, _ or -, so that NAME9.QVL is a DOS "
-                          "name");
+                          "name: e.g. " + SuggestedDosName(base, "").substr(0, kLongestScreenName));
   const BasicScreen& target = BasicScreenNumbered(options.prep.screen);
   const uint32_t width = uint32_t(target.width), height = uint32_t(target.height);
 
@@ -79,10 +78,10 @@ int RunScreen(const CommandCall& call) {
     // The size is chosen, and a size larger than the screen refused, before a pixel is decoded.
     bool tooLarge = false;
     const PlanPicture plan = [&](int wide, int tall, PicturePlan& p, std::string& why) {
-      PictureSize size = FitInBox(wide, tall, int(width), int(height), options.prep.screen);
+      PictureSize size = FitInBox(wide, tall, int(width), int(height), options.prep);
       if (options.prep.size == SizeRule::Exact) size = {options.prep.width, options.prep.height};
       if (options.prep.size == SizeRule::Fit)
-        size = FitInBox(wide, tall, options.prep.width, options.prep.height, options.prep.screen);
+        size = FitInBox(wide, tall, options.prep.width, options.prep.height, options.prep);
       if (size.width > int(width) || size.height > int(height)) {
         tooLarge = true;
         why = std::to_string(size.width) + "x" + std::to_string(size.height) + " is larger than the screen (" +
@@ -100,7 +99,13 @@ int RunScreen(const CommandCall& call) {
       return FileFailed(call, options.palette.file, reason);
     if (options.palette.choice.kind != PaletteChoice::Default) palette = chosen;
     options.prep.palette = ShownColours(chosen);
-    const IndexedImage prepared = ChooseColours(decoded, options.prep);
+    // Without a transparent colour given, a pixel whose alpha is below one half shows the black
+    // around the picture: colour 0, whatever the dithering did next to it.
+    std::vector<uint8_t> clear;
+    if (options.prep.transparent < 0)
+      for (size_t i = 0; i < decoded.rgba.size() / 4; ++i) clear.push_back(decoded.rgba[i * 4 + 3] < 0x8000);
+    const IndexedImage prepared = options.prep.transparent < 0 ? ChooseColoursInTiles(decoded, options.prep, clear, {})
+                                                               : ChooseColours(decoded, options.prep);
     const uint32_t left = (width - prepared.width) / 2, top = (height - prepared.height) / 2;
     for (uint32_t y = 0; y < prepared.height; ++y)
       std::copy_n(prepared.pixels.begin() + ptrdiff_t(size_t(y) * prepared.width), prepared.width,
@@ -113,13 +118,14 @@ int RunScreen(const CommandCall& call) {
       const std::string file = name + ".PL" + std::to_string(p);
       const std::string extension = ".PL" + std::to_string(p);
       if (!SaveOutput(file, WriteMemoryImage(planeBytes[p], kDisplaySegment, 0),
-                      OutputRules{extension, "a plane of display memory", false}, reason))
+                      OutputRules{extension, "a plane of display memory", false, true}, reason))
         return FileFailed(call, file, reason);
       std::fprintf(call.out, "%s: plane %d, %zu bytes for segment A000h\n", TerminalText(file).c_str(), p,
                    planeBytes[p].size());
     }
     std::fprintf(call.out, "qvl basic %s.PL0 %s.PL1 %s.PL2 %s.PL3 writes a program that loads them\n",
-                 TerminalText(name).c_str(), TerminalText(name).c_str(), TerminalText(name).c_str(), TerminalText(name).c_str());
+                 TerminalText(name).c_str(), TerminalText(name).c_str(), TerminalText(name).c_str(),
+                 TerminalText(name).c_str());
     if (!WritePaletteBeside(name + ".PL0", palette, false, call.out, reason)) return FileFailed(call, name, reason);
     return kExitOk;
   }

@@ -8,10 +8,12 @@
 #include "formats/memory_image.h"
 #include "formats/sheet.h"
 #include "formats/terminal_text.h"
+#include "toolbox/animation.h"
 #include "toolbox/basic/dialects.h"
 #include "toolbox/cli/command_line.h"
 #include "toolbox/cli/output_file.h"
 #include "toolbox/commands/commands.h"
+#include "toolbox/commands/frame_delays_file.h"
 #include "toolbox/commands/picture_commands.h"
 #include "toolbox/sprites/source.h"
 #include "toolbox/sprites/sprites.h"
@@ -19,20 +21,53 @@
 namespace {
 
 const std::string kUsage = std::string(
-    "usage: qvl sheet IN OUT.QVL --tile WxH [--count N] [--mask MASK.QVL [--transparent N]]\n"
-    "                 [prep options]\n\n"
+    "usage: qvl sheet IN OUT.QVL --tile WxH [--first K] [--count N] [--mask MASK.QVL [--transparent N]]\n"
+    "                 [prep options]\n"
+    "       qvl sheet ANIMATION.GIF OUT.QVL [--delay N] [options]    every frame a tile\n"
+    "       qvl sheet NAME01.PNG OUT.QVL --frames [--delay N] [options]  NAME01, NAME02, ...\n"
+    "       qvl sheet FRAME1 FRAME2 ... OUT.QVL [--delay N] [options]  the pictures listed\n\n"
     "Cuts IN into tiles of W x H pixels, left to right, top to bottom (a last partial column or row\n"
     "is left out), and writes the image arrays of all of them back to back into one file: with n\n"
     "the elements of one tile, tile k starts at element k x n of an integer array. Prints the tile\n"
-    "table. IN is read as qvl sprite reads it; a picture that is not a 16-colour bitmap keeps its\n"
-    "size unless --size or --fit says otherwise.\n\n"
+    "table and the dialects whose programs hold the sheet (with how to split it for the others).\n"
+    "IN is read as qvl sprite reads it; a picture that is not a 16-colour bitmap keeps its\n"
+    "size unless --size or --fit says otherwise. Each tile is dithered on its own (no error\n"
+    "crosses a tile's edge), and holds colour 0 wherever it is transparent.\n\n"
+    "Without --tile the pictures are the frames of an animation, one frame a tile: an animated GIF\n"
+    "(every frame as a viewer shows it), a numbered series, or a list. OUT.ANI beside OUT.QVL holds\n"
+    "each frame's delay in hundredths of a second, one a line; qvl basic OUT.QVL plays the frames.\n\n"
     "Options:\n"
     "  --tile WxH           the size of a tile\n"
-    "  --count N            only the first N tiles\n"
+    "  --first K            start at the picture's tile K (0 is the top left one): with --count,\n"
+    "                       a sheet too large for one file or one dialect goes into several\n"
+    "  --count N            only N tiles\n"
+    "  --frames             IN begins a numbered series: NAME01.PNG, NAME02.PNG, ... while they exist\n"
+    "  --delay N            every frame shows N hundredths of a second (default: the GIF's own,\n"
+    "                       else 10; a GIF's 0 or 1 shows 10, as browsers show it)\n"
     "  --mask MASK.QVL      also a file of the tiles' masks in the same order (see qvl sprite)\n"
     "  --transparent N      the display colour (0..15) that is transparent\n"
     "  --force              write the files whatever their names (else they must end in .QVL)\n") +
     PrepOptionsButTransparent();
+
+// Which dialects' programs hold the sheet: the sheet (and its masks) in arrays, and where PUT
+// takes a whole array a tile (and its mask) copied out; for a dialect that holds fewer tiles, how
+// many it holds and how to split the sheet.
+std::string DialectsHolding(uint64_t elements, uint64_t tiles, bool masks, uint32_t first) {
+  const uint64_t perTile = 2 * elements * (masks ? 2 : 1);
+  std::string fits, not_;
+  for (const Dialect& d : Dialects()) {
+    const uint64_t copy = d.putTakesElement ? 0 : perTile;
+    if (d.arrayMemory == 0 || tiles * perTile + copy <= d.arrayMemory) {
+      fits += (fits.empty() ? "" : ", ") + std::string(d.title);
+      continue;
+    }
+    const uint64_t most = d.arrayMemory > copy ? (d.arrayMemory - copy) / perTile : 0;
+    not_ += "; not " + std::string(d.title) + ", whose arrays hold " + std::string(d.arrayMemoryNote) +
+            " bytes: " + std::to_string(most) + " tiles; --count " + std::to_string(most) + " and then --first " +
+            std::to_string(first + most) + " split the sheet";
+  }
+  return "fits the programs of " + (fits.empty() ? std::string("no dialect") : fits) + not_;
+}
 
 int RunSheet(const CommandCall& given) {
   bool force = false;
@@ -41,7 +76,9 @@ int RunSheet(const CommandCall& given) {
   CommonOptions options;
   std::vector<std::string> files;
   std::string maskFile;
-  uint32_t tileWidth = 0, tileHeight = 0, count = 0;
+  uint32_t tileWidth = 0, tileHeight = 0, count = 0, first = 0;
+  bool series = false;
+  uint16_t delay = 0;
   const auto sheetOption = [&](std::string_view arg, size_t& i, std::string& error) {
     const bool hasValue = i < call.args.size();
     if (arg == "--tile") {
@@ -54,6 +91,23 @@ int RunSheet(const CommandCall& given) {
         return OptionParse::Taken;
       }
       error = "--count needs a number of tiles, 1 or more";
+    } else if (arg == "--first") {
+      const std::optional<long> k = hasValue ? ParseNumber(call.args[i++], 0, 0x7FFFFFFF) : std::nullopt;
+      if (k) {
+        first = uint32_t(*k);
+        return OptionParse::Taken;
+      }
+      error = "--first needs a tile number, 0 or more";
+    } else if (arg == "--frames") {
+      series = true;
+      return OptionParse::Taken;
+    } else if (arg == "--delay") {
+      const std::optional<long> n = hasValue ? ParseNumber(call.args[i++], 1, 65535) : std::nullopt;
+      if (n) {
+        delay = uint16_t(*n);
+        return OptionParse::Taken;
+      }
+      error = "--delay needs hundredths of a second, 1 to 65535";
     } else if (arg == "--mask") {
       if (hasValue) {
         maskFile = std::string(call.args[i++]);
@@ -67,51 +121,90 @@ int RunSheet(const CommandCall& given) {
   };
   std::string error;
   if (!ReadArguments(call.args, true, options, files, error, sheetOption)) return BadUsage(call, error);
-  if (files.size() != 2) return BadUsage(call, "give a picture to read and the sheet to write");
-  if (tileWidth == 0) return BadUsage(call, "give the size of a tile with --tile WxH");
-  if (const auto refused = OutputsRefused({files[1], maskFile}, force))
+  if (files.size() < 2) return BadUsage(call, "give a picture to read and the sheet to write");
+  const std::string out = files.back();
+  std::vector<std::string> inputs(files.begin(), files.end() - 1);
+  const bool animated = tileWidth == 0 && (series || inputs.size() > 1 || IsGifFile(inputs[0]));
+  if (tileWidth != 0 && (series || inputs.size() > 1))
+    return BadUsage(call, "--tile cuts one picture; frames of an animation are tiles of their own size");
+  if (series && inputs.size() > 1) return BadUsage(call, "--frames takes the first picture of a series, not a list");
+  if (!animated && inputs.size() > 1) return BadUsage(call, "give a picture to read and the sheet to write");
+  if (tileWidth == 0 && !animated)
+    return BadUsage(call, "give the size of a tile with --tile WxH, or frames: an animated GIF, --frames or a list");
+  if (delay && !animated) return BadUsage(call, "--delay is for the frames of an animation");
+  if (first && animated) return BadUsage(call, "--first is for the tiles --tile cuts");
+  if (const auto refused = OutputsRefused({out, maskFile}, force))
     return FileFailed(call, refused->first, refused->second);
+  files = {inputs.front(), out};
 
   // How many tiles there are is known from the picture's size, before a pixel is decoded; only
   // the rows and columns of the tiles taken are prepared.
   uint64_t taken = 0, elements = GetPutArrayElements(tileWidth, tileHeight), bytes = 0;
   const KeepPart tilesTaken = [&](PicturePlan& plan, std::string& why) {
     const uint64_t across = uint64_t(plan.width) / tileWidth, whole = across * (uint64_t(plan.height) / tileHeight);
-    taken = count ? std::min<uint64_t>(count, whole) : whole;
+    const uint64_t left = whole > first ? whole - first : 0;
+    taken = count ? std::min<uint64_t>(count, left) : left;
     if (taken == 0) {
-      why = "its " + std::to_string(plan.width) + " x " + std::to_string(plan.height) +
-            " pixels hold no whole tile of " + std::to_string(tileWidth) + " x " + std::to_string(tileHeight);
+      why = "its " + std::to_string(plan.width) + " x " + std::to_string(plan.height) + " pixels hold " +
+            (whole == 0 ? "no whole tile" : std::to_string(whole) + " whole tiles, none from tile " +
+                                                std::to_string(first) + " on,") +
+            " of " + std::to_string(tileWidth) + " x " + std::to_string(tileHeight);
       return false;
     }
     bytes = 2 * elements * taken;
     if (bytes > kMemoryImageLargestLength) {
+      const uint64_t fit = kMemoryImageLargestLength / (2 * elements);
       why = std::to_string(taken) + " tiles of " + std::to_string(2 * elements) + " bytes take " +
-            std::to_string(bytes) + ", one file holds at most 65,535 (give fewer with --count)";
+            std::to_string(bytes) + ", one file holds at most 65,535: " + std::to_string(fit) +
+            " tiles; --count " + std::to_string(fit) + " and then --first " + std::to_string(first + fit) +
+            " put them into several";
       return false;
     }
     plan.keepWidth = int(across * tileWidth);
-    plan.keepHeight = int((taken + across - 1) / across * tileHeight);
+    plan.keepHeight = int((first + taken + across - 1) / across * tileHeight);
     return true;
   };
   SourcePicture source;
   std::string reason;
   if (!ReadPaletteOption(options.palette, reason)) return FileFailed(call, options.palette.file, reason);
-  if (!ReadSource(files[0], options.prep, options.palette.choice, options.transparent, Sizing::OwnSize, tilesTaken,
-                  source, reason))
+  Animation animation;
+  if (animated) {
+    if (series) inputs = NumberedSeries(inputs[0]);
+    if (!ReadAnimation(inputs, SourcePlan(options.prep, Sizing::OwnSize, nullptr), delay, animation, reason))
+      return FileFailed(call, "", reason);
+    if (count && count < animation.frames.size()) {
+      animation.frames.resize(count);
+      animation.delays.resize(count);
+    }
+    PicturePlan all{animation.frames[0].width * int(animation.frames.size()), animation.frames[0].height, 0, 0};
+    tileWidth = uint32_t(animation.frames[0].width);
+    tileHeight = uint32_t(animation.frames[0].height);
+    elements = GetPutArrayElements(tileWidth, tileHeight);
+    if (!tilesTaken(all, reason)) return FileFailed(call, inputs[0], reason);
+    if (!PrepareSource(FramesSideBySide(animation.frames), options.prep, options.palette.choice, options.transparent,
+                       source, reason, {int(tileWidth), int(tileHeight)}))
+      return FileFailed(call, inputs[0], reason);
+  } else if (!ReadSource(files[0], options.prep, options.palette.choice, options.transparent, Sizing::OwnSize,
+                         tilesTaken, source, reason, {int(tileWidth), int(tileHeight)})) {
     return FileFailed(call, files[0], reason);
-  const std::vector<IndexedImage> tiles = CutTiles(source.image, tileWidth, tileHeight, uint32_t(taken));
+  }
+  // The mask's rule holds for every tile: colour 0 wherever it is transparent.
+  const Sprite sprites = MakeSprite(source.image, source.transparent);
+  std::vector<IndexedImage> tiles = CutTiles(sprites.picture, tileWidth, tileHeight, uint32_t(first + taken));
+  tiles.erase(tiles.begin(), tiles.begin() + ptrdiff_t(first));
   if (!WriteImageArray(files[1], EncodeSheet(tiles), force, reason))
     return FileFailed(call, files[1], reason);
   if (!maskFile.empty()) {
-    const IndexedImage mask = MakeSprite(source.image, source.transparent).mask;
-    if (!WriteImageArray(maskFile, EncodeSheet(CutTiles(mask, tileWidth, tileHeight, uint32_t(taken))), force,
-                         reason))
+    std::vector<IndexedImage> masks = CutTiles(sprites.mask, tileWidth, tileHeight, uint32_t(first + taken));
+    masks.erase(masks.begin(), masks.begin() + ptrdiff_t(first));
+    if (!WriteImageArray(maskFile, EncodeSheet(masks), force, reason))
       return FileFailed(call, maskFile, reason);
   }
   std::fprintf(call.out, "%s: %zu tiles of %u x %u, %llu elements each, %llu array bytes, DIM A%%(%llu)\n",
                TerminalText(files[1]).c_str(), tiles.size(), tileWidth, tileHeight,
                static_cast<unsigned long long>(elements), static_cast<unsigned long long>(bytes),
-               static_cast<unsigned long long>(bytes / 2));
+               static_cast<unsigned long long>(DimBound(bytes)));
+  if (first > 0) std::fprintf(call.out, "tile 0 is the picture's tile %u\n", first);
   if (!maskFile.empty()) std::fprintf(call.out, "%s: their masks, in the same order\n", TerminalText(maskFile).c_str());
   for (const std::string& line : SheetTable(uint32_t(tiles.size()), uint32_t(elements)))
     std::fprintf(call.out, "%s\n", line.c_str());
@@ -120,7 +213,10 @@ int RunSheet(const CommandCall& given) {
                "%s PUT a whole array: copy a tile's %llu elements into an array of its own "
                "first (qvl basic %s writes such a program)\n",
                whole.c_str(), static_cast<unsigned long long>(elements), TerminalText(files[1]).c_str());
+  std::fprintf(call.out, "%s\n", DialectsHolding(elements, taken, !maskFile.empty(), first).c_str());
   if (!WritePaletteBeside(files[1], source.palette, force, call.out, reason)) return FileFailed(call, files[1], reason);
+  if (animated && !WriteDelaysBeside(files[1], animation.delays, force, call.out, reason))
+    return FileFailed(call, files[1], reason);
   return kExitOk;
 }
 

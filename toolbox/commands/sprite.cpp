@@ -11,6 +11,8 @@
 #include "toolbox/cli/output_file.h"
 #include "toolbox/commands/commands.h"
 #include "toolbox/commands/picture_commands.h"
+#include "toolbox/commands/screen_prep.h"
+#include "toolbox/commands/screen_sprite.h"
 #include "toolbox/sprites/source.h"
 #include "toolbox/sprites/sprites.h"
 
@@ -25,7 +27,10 @@ const std::string kUsage = std::string(
     "picture with colour 0 where it is transparent; MASK.QVL has colour 15 there and 0 elsewhere:\n"
     "  PUT (x, y), M%, AND: PUT (x, y), S%, OR\n"
     "draws the sprite over any background. qvl basic SPRITE.QVL --sprite MASK.QVL writes a program\n"
-    "that does it.\n\n"
+    "that does it.\n"
+    "With --screen 1|2|7|8|13 both are arrays of that screen, made without the converter as qvl\n"
+    "prep --screen N makes its pictures (--cga-palette and --background for SCREEN 1, --palette own\n"
+    "for 13); the mask holds every bit of a pixel (3, 1, 15 or 255) where the sprite is transparent.\n\n"
     "Options:\n"
     "  --transparent N      the display colour (0..15) that is transparent\n"
     "  --force              write the files whatever their names (else they must end in .QVL)\n") +
@@ -33,7 +38,8 @@ const std::string kUsage = std::string(
 
 int RunSprite(const CommandCall& given) {
   bool force = false;
-  const std::vector<std::string_view> args = WithoutForce(given.args, force);
+  std::vector<std::string_view> args = WithoutForce(given.args, force);
+  if (const int screen = TakeToolboxScreen(args)) return RunScreenSprite(given, screen, args, force);
   const CommandCall call{args, given.host, given.out, given.err, given.command};
   CommonOptions options;
   std::vector<std::string> files;

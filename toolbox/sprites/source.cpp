@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "formats/basic_screens.h"
 #include "formats/bmp4.h"
 #include "formats/converter_bitmap.h"
 #include "toolbox/cli/files.h"
@@ -16,8 +15,8 @@ constexpr uint64_t kConverterHeaderBytes = 118;
 
 }  // namespace
 
-PictureSize FitInBox(int width, int height, int boxWidth, int boxHeight, int screen) {
-  const double aspect = BasicScreenNumbered(screen).PixelAspect();
+PictureSize FitInBox(int width, int height, int boxWidth, int boxHeight, const PrepOptions& options) {
+  const double aspect = 1 / RowsPerSquare(options);
   int w = boxWidth;
   int h = int(std::lround(double(boxWidth) * height / (width * aspect)));
   if (h > boxHeight) {
@@ -44,23 +43,8 @@ std::optional<bool> ReadIfConverterBitmap(const std::string& file, IndexedImage&
   return true;
 }
 
-bool ReadSource(const std::string& file, const PrepOptions& options, const PaletteChoice& palette,
-                int transparentColour, Sizing sizing, const KeepPart& keep, SourcePicture& source,
-                std::string& reason) {
-  const std::optional<bool> converterBitmap = ReadIfConverterBitmap(file, source.image, reason);
-  if (!converterBitmap) return false;
-  if (*converterBitmap) {
-    std::string unread;
-    if (const std::optional<std::vector<uint8_t>> start = ReadFileStart(file, kBmp4PixelOffset, unread))
-      source.palette = PaletteOfBitmap(*start);
-    PicturePlan whole{int(source.image.width), int(source.image.height), 0, 0};
-    if (keep && !keep(whole, reason)) return false;
-    if (whole.keepWidth || whole.keepHeight)
-      source.image = Crop(source.image, 0, 0, uint32_t(whole.keepWidth), uint32_t(whole.keepHeight));
-    source.transparent = PixelsOfColour(source.image, uint8_t(std::max(transparentColour, 0)));
-    return true;
-  }
-  const PlanPicture plan = [&](int width, int height, PicturePlan& p, std::string& why) {
+PlanPicture SourcePlan(const PrepOptions& options, Sizing sizing, const KeepPart& keep) {
+  return [options, sizing, keep](int width, int height, PicturePlan& p, std::string& why) {
     PictureSize size{width, height};
     if (sizing == Sizing::Converter) {
       size = TargetSize(width, height, options);
@@ -71,7 +55,7 @@ bool ReadSource(const std::string& file, const PrepOptions& options, const Palet
     } else if (options.size == SizeRule::Exact) {
       size = {options.width, options.height};
     } else if (options.size == SizeRule::Fit) {
-      size = FitInBox(width, height, options.width, options.height, options.screen);
+      size = FitInBox(width, height, options.width, options.height, options);
     }
     if (size.width > int(kGetPutLargestSide) || size.height > int(kGetPutLargestSide)) {
       why = "a picture of " + std::to_string(size.width) + " x " + std::to_string(size.height) +
@@ -81,11 +65,12 @@ bool ReadSource(const std::string& file, const PrepOptions& options, const Palet
     p = {size.width, size.height, 0, 0};
     return !keep || keep(p, why);
   };
-  LinearPicture sized;
-  if (!ReadPicture(file, plan, sized, reason)) return false;
+}
+
+bool PrepareSource(LinearPicture sized, const PrepOptions& options, const PaletteChoice& palette,
+                   int transparentColour, SourcePicture& source, std::string& reason, PictureSize tile) {
   // The pixels that stay are given their own colours, not the colours they would show over black
-  // (a sprite is drawn over any background); the transparent ones count as black, so that they
-  // carry no error of their own to their neighbours.
+  // (a sprite is drawn over any background); the transparent ones are left out of the dithering.
   const size_t pixels = size_t(sized.width) * size_t(sized.height);
   source.transparent.assign(pixels, 0);
   for (size_t i = 0; i < pixels; ++i) {
@@ -100,8 +85,29 @@ bool ReadSource(const std::string& file, const PrepOptions& options, const Palet
   if (!ChoosePalette(sized, colourOptions, palette, chosen, reason)) return false;
   if (palette.kind != PaletteChoice::Default) source.palette = chosen;
   colourOptions.palette = ShownColours(chosen);
-  source.image = ChooseColours(sized, colourOptions);
+  source.image = ChooseColoursInTiles(sized, colourOptions, source.transparent, tile);
   if (transparentColour >= 0)
     for (size_t i = 0; i < pixels; ++i) source.transparent[i] |= source.image.pixels[i] == transparentColour;
   return true;
+}
+
+bool ReadSource(const std::string& file, const PrepOptions& options, const PaletteChoice& palette,
+                int transparentColour, Sizing sizing, const KeepPart& keep, SourcePicture& source,
+                std::string& reason, PictureSize tile) {
+  const std::optional<bool> converterBitmap = ReadIfConverterBitmap(file, source.image, reason);
+  if (!converterBitmap) return false;
+  if (*converterBitmap) {
+    std::string unread;
+    if (const std::optional<std::vector<uint8_t>> start = ReadFileStart(file, kBmp4PixelOffset, unread))
+      source.palette = PaletteOfBitmap(*start);
+    PicturePlan whole{int(source.image.width), int(source.image.height), 0, 0};
+    if (keep && !keep(whole, reason)) return false;
+    if (whole.keepWidth || whole.keepHeight)
+      source.image = Crop(source.image, 0, 0, uint32_t(whole.keepWidth), uint32_t(whole.keepHeight));
+    source.transparent = PixelsOfColour(source.image, uint8_t(std::max(transparentColour, 0)));
+    return true;
+  }
+  LinearPicture sized;
+  if (!ReadPicture(file, SourcePlan(options, sizing, keep), sized, reason)) return false;
+  return PrepareSource(std::move(sized), options, palette, transparentColour, source, reason, tile);
 }

@@ -14,8 +14,9 @@
 #include "toolbox/prep.h"
 
 // The largest size inside boxWidth x boxHeight that shows a width x height picture (square
-// pixels) with its own aspect on the screen (9 or 12).
-PictureSize FitInBox(int width, int height, int boxWidth, int boxHeight, int screen);
+// pixels) with its own aspect on the options' screen (RowsPerSquare: pixels one to one with
+// keepPixels).
+PictureSize FitInBox(int width, int height, int boxWidth, int boxHeight, const PrepOptions& options);
 
 // A picture's display colours and its transparent pixels (one byte a pixel, non-zero:
 // transparent).
@@ -42,7 +43,18 @@ std::optional<bool> ReadIfConverterBitmap(const std::string& file, IndexedImage&
 // transparent; any other picture prepared, transparent where its alpha is below one half or,
 // with a colour given, where it was prepared to that colour, onto the palette chosen (a bitmap's
 // own is the one its colour table holds, if any). False, with the reason, when the file cannot be
-// read, no size fits, `keep` refuses or a palette file's colours do not fit the screen.
+// read, no size fits, `keep` refuses or a palette file's colours do not fit the screen. A
+// prepared picture's transparent pixels neither take nor pass on the dithering's error, and with
+// a tile size each tile from the top left is dithered on its own (ChooseColoursInTiles), so that
+// no tile's colours depend on another's.
 bool ReadSource(const std::string& file, const PrepOptions& options, const PaletteChoice& palette,
                 int transparentColour, Sizing sizing, const KeepPart& keep, SourcePicture& source,
-                std::string& reason);
+                std::string& reason, PictureSize tile = {});
+
+// The plan ReadSource makes of a picture of its own size: `sizing` and the options' size or box,
+// then `keep`.
+PlanPicture SourcePlan(const PrepOptions& options, Sizing sizing, const KeepPart& keep);
+
+// ReadSource's making of a picture read already (the frames of an animation side by side).
+bool PrepareSource(LinearPicture picture, const PrepOptions& options, const PaletteChoice& palette,
+                   int transparentColour, SourcePicture& source, std::string& reason, PictureSize tile = {});

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-Sprite MakeSprite(const IndexedImage& image, std::span<const uint8_t> transparent) {
+Sprite MakeSprite(const IndexedImage& image, std::span<const uint8_t> transparent, uint8_t clear) {
   Sprite s{image, image};
   for (size_t i = 0; i < image.pixels.size(); ++i) {
-    const bool clear = i < transparent.size() && transparent[i];
-    s.picture.pixels[i] = clear ? 0 : image.pixels[i] & 15;
-    s.mask.pixels[i] = clear ? kMaskTransparent : 0;
+    const bool through = i < transparent.size() && transparent[i];
+    s.picture.pixels[i] = through ? 0 : image.pixels[i] & clear;
+    s.mask.pixels[i] = through ? clear : 0;
   }
   return s;
 }

@@ -19,7 +19,9 @@ constexpr uint8_t kMaskTransparent = 15;
 struct Sprite {
   IndexedImage picture, mask;
 };
-Sprite MakeSprite(const IndexedImage& image, std::span<const uint8_t> transparent);
+// `clear` is the colour of every bit a pixel of the screen has: 15 on the 16-colour screens, 3
+// on SCREEN 1, 1 on SCREEN 2, 255 on SCREEN 13.
+Sprite MakeSprite(const IndexedImage& image, std::span<const uint8_t> transparent, uint8_t clear = kMaskTransparent);
 
 // The pixels of colour `colour`, as MakeSprite takes them.
 std::vector<uint8_t> PixelsOfColour(const IndexedImage& image, uint8_t colour);

@@ -109,6 +109,10 @@ int Prepare(int argc, char** argv, std::unique_ptr<Host>& host) {
     std::fputs(UsageText(AdapterNames(), KeyNamesText()).c_str(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::fputs("quorvel " QUORVEL_VERSION "\n", stdout);
+    return 0;
+  }
   const MachineProfile* machine = FindMachine(options.adapter);
   if (!machine) return Refuse("unknown adapter '" + options.adapter + "'");
   std::vector<KeyEvent> script, typeAhead;

@@ -1,0 +1,468 @@
+// qvl prep --screen 1, 2, 7, 8 and 13 and the commands that read what it writes: the size each
+// screen's pixel aspect asks for, the colours each screen takes (SCREEN 1's palette and
+// background chosen for the picture, SCREEN 13's default and own 256), the colour file beside
+// the image file, qvl png's pixels and colours, qvl info's report, and the refusals.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "formats/memory_image.h"
+#include "formats/screen_arrays.h"
+#include "formats/screen_colours.h"
+#include "formats/screen_palette.h"
+#include "tests/test_support.h"
+
+using testing::HasSubstr;
+
+namespace ts = test_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+ts::RunResult Qvl(const std::vector<std::string>& args, const fs::path& dir) {
+  ts::RunResult r = ts::RunCommand(QVL_BINARY, args, dir, 300);
+  EXPECT_FALSE(ts::HasSanitizerReport(r.err)) << r.err;
+  return r;
+}
+
+// Three bands: red to blue across, a yellow block in the middle.
+ts::Picture Bands(int w, int h) {
+  ts::Picture p{w, h, {}};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool block = x > w / 3 && x < 2 * w / 3 && y > h / 3 && y < 2 * h / 3;
+      p.pixels.push_back(block ? ts::Rgb{255, 255, 0} : ts::Rgb{uint8_t(255 - 255 * x / w), 40, uint8_t(255 * x / w)});
+    }
+  return p;
+}
+
+ts::Picture Flat(int w, int h, std::vector<ts::Rgb> stripes) {
+  ts::Picture p{w, h, {}};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p.pixels.push_back(stripes[size_t(x * int(stripes.size()) / w)]);
+  return p;
+}
+
+IndexedImage Attributes(const fs::path& file, int screen) {
+  const std::vector<uint8_t> bytes = ts::ReadBytes(file);
+  MemoryImage image;
+  std::string reason;
+  IndexedImage out;
+  EXPECT_TRUE(ReadMemoryImage(bytes, image, reason)) << reason;
+  EXPECT_TRUE(DecodeScreenArray(*ScreenLayoutNumbered(screen), image.data, out, reason)) << reason;
+  return out;
+}
+
+class Screens : public ::testing::Test {
+ protected:
+  ts::ScratchDir dir_{"qvlscreens"};
+};
+
+TEST_F(Screens, PrepSizesEachScreenForItsPixelsAndKeepsToItsAttributes) {
+  ts::WritePpm(dir_ / "wide.ppm", Bands(400, 300));
+  ts::WritePpm(dir_ / "small.ppm", Bands(64, 48));
+  struct Case {
+    std::string in;
+    int screen;
+    std::vector<std::string> options;
+    uint32_t width, height;
+  };
+  // A 4:3 picture fills 320x200 (pixels 1.2 times as tall as wide); at 640x200 (2.4) it keeps
+  // its own 400 columns and takes 125 rows; a small one keeps its width; --fit's box holds.
+  const Case cases[] = {
+      {"wide.ppm", 1, {}, 320, 200},  {"wide.ppm", 2, {}, 400, 125},   {"wide.ppm", 7, {}, 320, 200},
+      {"wide.ppm", 8, {}, 400, 125},  {"wide.ppm", 13, {}, 320, 200},  {"small.ppm", 13, {}, 64, 40},
+      {"small.ppm", 8, {}, 64, 20},   {"wide.ppm", 2, {"--fit", "100x100"}, 100, 31},
+      {"wide.ppm", 7, {"--size", "17x9"}, 17, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("SCREEN " + std::to_string(c.screen) + " of " + c.in);
+    std::vector<std::string> args = {"prep", c.in, "OUT.QVL", "--screen", std::to_string(c.screen)};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ts::RunResult r = Qvl(args, dir_.path);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("SCREEN " + std::to_string(c.screen)));
+    const IndexedImage image = Attributes(dir_ / "OUT.QVL", c.screen);
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.height, c.height);
+    const int colours = ScreenLayoutNumbered(c.screen)->colours;
+    std::set<int> used(image.pixels.begin(), image.pixels.end());
+    EXPECT_LT(*used.rbegin(), colours);
+    EXPECT_GT(used.size(), 1u) << "dithered onto more than one attribute";
+    EXPECT_EQ(fs::exists(dir_ / "OUT.PAL"), c.screen == 1 || c.screen == 13);
+    fs::remove(dir_ / "OUT.PAL");
+  }
+}
+
+// A picture of SCREEN 2, 7 or 8 has no colour file; one an earlier picture of the same name left
+// beside it (any screen's) would be read as the new picture's colours, so prep takes it away.
+// A file of that name that is no colour file stays.
+TEST_F(Screens, PrepTakesAwayTheColoursAnEarlierPictureOfTheNameLeft) {
+  ts::WritePpm(dir_ / "p.ppm", Bands(64, 48));
+  const std::vector<uint8_t> notColours = {'N', 'O', 'T', 'E', 'S', '\n'};
+  struct Case {
+    std::string before;  // a screen number, "9-palette", or "notes"
+    int screen;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"1", 7, false}, {"13", 2, false}, {"13", 8, false}, {"1", 2, false}, {"9-palette", 7, false},
+      {"notes", 8, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before + " then SCREEN " + std::to_string(c.screen));
+    fs::remove(dir_ / "X.PAL");
+    if (c.before == "9-palette")
+      ts::WriteBytes(dir_ / "X.PAL", EncodePaletteFile(DefaultScreenPalette(9)));
+    else if (c.before == "notes")
+      ts::WriteBytes(dir_ / "X.PAL", notColours);
+    else
+      ASSERT_EQ(Qvl({"prep", "p.ppm", "X.QVL", "--screen", c.before, "--force"}, dir_.path).exitCode, 0);
+    ASSERT_TRUE(fs::exists(dir_ / "X.PAL"));
+    const std::string s = std::to_string(c.screen);
+    const ts::RunResult r = Qvl({"prep", "p.ppm", "X.QVL", "--screen", s, "--force"}, dir_.path);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(fs::exists(dir_ / "X.PAL"), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(ts::ReadBytes(dir_ / "X.PAL"), notColours);
+      continue;
+    }
+    // The program of the new picture is its screen's, with no colours of the old one.
+    const ts::RunResult b = Qvl({"basic", "X.QVL", "--dialect", "pcbasic", "--screen", s}, dir_.path);
+    ASSERT_EQ(b.exitCode, 0) << b.err;
+    EXPECT_THAT(b.out, HasSubstr("SCREEN " + s));
+    EXPECT_THAT(b.out, testing::Not(HasSubstr("COLOR ")));
+  }
+}
+
+TEST_F(Screens, ScreenOneTakesThePaletteAndBackgroundThatShowThePicture) {
+  struct Case {
+    std::vector<ts::Rgb> stripes;
+    std::vector<std::string> options;
+    CgaColours chosen;  // background -1: any
+  };
+  const ts::Rgb green{0x55, 0xFF, 0x55}, red{0xFF, 0x55, 0x55}, yellow{0xFF, 0xFF, 0x55}, cyan{0x55, 0xFF, 0xFF},
+      magenta{0xFF, 0x55, 0xFF}, white{255, 255, 255}, blue{0, 0, 0xAA}, brown{0xAA, 0x55, 0};
+  const Case cases[] = {
+      {{green, red, yellow, brown}, {}, {0, 6}},
+      {{cyan, magenta, white, blue}, {}, {1, 1}},
+      {{cyan, magenta, white, blue}, {"--cga-palette", "0"}, {0, -1}},
+      {{cyan, magenta, white, blue}, {"--background", "0"}, {1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    ts::WritePpm(dir_ / "flat.ppm", Flat(64, 40, c.stripes));
+    std::vector<std::string> args = {"prep", "flat.ppm", "C.QVL", "--screen", "1", "--size", "64x40"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ts::RunResult r = Qvl(args, dir_.path);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ScreenColours colours;
+    std::string reason;
+    ASSERT_TRUE(DecodeColourFile(ts::ReadBytes(dir_ / "C.PAL"), colours, reason)) << reason;
+    EXPECT_EQ(colours.screen, 1);
+    EXPECT_EQ(colours.cga.palette, c.chosen.palette);
+    if (c.chosen.background >= 0) {
+      EXPECT_EQ(colours.cga.background, c.chosen.background);
+    }
+    // The picture's exact colours: every stripe one attribute, the one that shows that colour.
+    if (c.options.empty()) {
+      const IndexedImage image = Attributes(dir_ / "C.QVL", 1);
+      const std::array<uint8_t, 4> shown = CgaDisplayColours(colours.cga);
+      for (size_t s = 0; s < 4; ++s) EXPECT_EQ(image.At(uint32_t(s * 16 + 8), 20), s == 3 ? 0 : s + 1) << s;
+      EXPECT_EQ(shown[0], c.chosen.background);
+    }
+  }
+}
+
+TEST_F(Screens, ScreenThirteenShowsTheDefaultOrItsOwnColoursExactly) {
+  // Pure red is entry 40 of the default 256; the other stripes are none of them.
+  ts::WritePpm(dir_ / "red.ppm", Flat(40, 24, {{255, 0, 0}}));
+  ASSERT_EQ(Qvl({"prep", "red.ppm", "R.QVL", "--screen", "13"}, dir_.path).exitCode, 0);
+  for (uint8_t p : Attributes(dir_ / "R.QVL", 13).pixels) ASSERT_EQ(p, 40);
+
+  const std::vector<ts::Rgb> own = {{0x9C, 0x34, 0x7D}, {0x21, 0x8A, 0x6D}, {0xE3, 0xC1, 0x49}};
+  ts::WritePpm(dir_ / "own.ppm", Flat(60, 24, own));
+  ASSERT_EQ(Qvl({"prep", "own.ppm", "O.QVL", "--screen", "13", "--palette", "own"}, dir_.path).exitCode, 0);
+  ScreenColours colours;
+  std::string reason;
+  ASSERT_TRUE(DecodeColourFile(ts::ReadBytes(dir_ / "O.PAL"), colours, reason)) << reason;
+  EXPECT_EQ(colours.dac[0], (std::array<uint8_t, 3>{0, 0, 0})) << "colour 0 stays black";
+  const std::vector<Rgb> shown = ShownScreenColours(13, &colours);
+  const IndexedImage image = Attributes(dir_ / "O.QVL", 13);
+  for (size_t s = 0; s < own.size(); ++s) {
+    const Rgb got = shown[image.At(uint32_t(s * 20 + 10), 10)];
+    // Within the DAC's step of 255/63 of each channel.
+    EXPECT_NEAR(got.r, own[s].r, 3) << s;
+    EXPECT_NEAR(got.g, own[s].g, 3) << s;
+    EXPECT_NEAR(got.b, own[s].b, 3) << s;
+  }
+}
+
+TEST_F(Screens, PngAndInfoReadEveryLayout) {
+  ts::WritePpm(dir_ / "wide.ppm", Bands(120, 90));
+  for (const int screen : {1, 2, 7, 8, 13}) {
+    SCOPED_TRACE("SCREEN " + std::to_string(screen));
+    const std::string s = std::to_string(screen);
+    ASSERT_EQ(Qvl({"prep", "wide.ppm", "P" + s + ".QVL", "--screen", s}, dir_.path).exitCode, 0);
+    // SCREEN 2's bytes are also a SCREEN 1 and 13 picture, and no colour file says which.
+    const std::vector<std::string> which = screen == 2 ? std::vector<std::string>{"--screen", "2"}
+                                                       : std::vector<std::string>{};
+    std::vector<std::string> png = {"png", "P" + s + ".QVL", "P" + s + ".PNG"};
+    png.insert(png.end(), which.begin(), which.end());
+    const ts::RunResult r = Qvl(png, dir_.path);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ts::Screenshot shot;
+    ASSERT_TRUE(ts::ReadIndexedPng(dir_ / ("P" + s + ".PNG"), shot));
+    const IndexedImage image = Attributes(dir_ / ("P" + s + ".QVL"), screen);
+    EXPECT_EQ(uint32_t(shot.width), image.width);
+    EXPECT_EQ(shot.pixels, image.pixels);
+    std::vector<std::string> info = {"info", "P" + s + ".QVL"};
+    info.insert(info.end(), which.begin(), which.end());
+    const ts::RunResult i = Qvl(info, dir_.path);
+    ASSERT_EQ(i.exitCode, 0) << i.err;
+    const std::string size = std::to_string(image.width) + " x " + std::to_string(image.height);
+    EXPECT_THAT(i.out, HasSubstr(screen == 7 || screen == 8 ? "picture    " + size + " pixels"
+                                                            : "SCREEN " + s + (screen < 10 ? "   " : "  ") + size));
+  }
+  const ts::RunResult unsaid = Qvl({"png", "P2.QVL", "X.PNG"}, dir_.path);
+  EXPECT_EQ(unsaid.exitCode, 1);
+  EXPECT_THAT(unsaid.err, HasSubstr("SCREEN 1 (60 x 38), SCREEN 2 (120 x 38) or SCREEN 13 (15 x 38)"));
+  EXPECT_THAT(unsaid.err, HasSubstr("give --screen"));
+  const ts::RunResult listed = Qvl({"info", "P2.QVL"}, dir_.path);
+  EXPECT_EQ(listed.exitCode, 0);
+  EXPECT_THAT(listed.out, HasSubstr("the bytes do not tell these screens apart"));
+}
+
+TEST_F(Screens, RefusalsSayWhatEachScreenTakes) {
+  ts::WritePpm(dir_ / "p.ppm", Bands(32, 24));
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"prep", "p.ppm", "A.QVL", "--screen", "7", "--palette", "own"}, "SCREEN 7 has fixed colours"},
+      {{"prep", "p.ppm", "A.QVL", "--screen", "13", "--cga-palette", "1"}, "are for SCREEN 1"},
+      {{"prep", "p.ppm", "A.BMP", "--cga-palette", "1"}, "are for SCREEN 1"},
+      {{"prep", "p.ppm", "A.QVL", "--screen", "1", "--cga-palette", "2"}, "--cga-palette takes 0 or 1"},
+      {{"prep", "p.ppm", "A.QVL", "--screen", "1", "--background", "16"}, "display colour 0 to 15"},
+      {{"prep", "p.ppm", "A.QVL", "--screen", "8", "--size", "641x10"}, "larger than SCREEN 8 (640x200)"},
+      {{"prep", "p.ppm", "A.QVL", "--screen", "2", "--transparent", "0"}, "--transparent is for SCREEN 9 and 12"},
+      {{"sheet", "p.ppm", "S.QVL", "--tile", "8x8", "--screen", "13"}, "qvl prep --screen 13 makes"},
+      {{"png", "A.QVL", "A.PNG", "--screen", "3"}, "--screen takes 1, 2, 7, 8, 9, 12 or 13"},
+  };
+  for (const Case& c : cases) {
+    const ts::RunResult r = Qvl(c.args, dir_.path);
+    EXPECT_EQ(r.exitCode, 2) << testing::PrintToString(c.args);
+    EXPECT_THAT(r.err, HasSubstr(c.message)) << testing::PrintToString(c.args);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "A.QVL"));
+  // The name must say it is an image file.
+  const ts::RunResult named = Qvl({"prep", "p.ppm", "A.BMP", "--screen", "13"}, dir_.path);
+  EXPECT_EQ(named.exitCode, 1);
+  EXPECT_FALSE(fs::exists(dir_ / "A.BMP"));
+}
+
+}  // namespace
+
+namespace {
+
+class ScreenPrograms : public ::testing::Test {
+ protected:
+  ts::ScratchDir dir_{"qvlscreenbasic"};
+};
+
+TEST_F(ScreenPrograms, EachScreenAndDialectLoadsAndShowsItsOwnWay) {
+  ts::WritePpm(dir_ / "p.ppm", Bands(96, 72));
+  for (const std::string s : {"1", "2", "7", "8", "13"})
+    ASSERT_EQ(Qvl({"prep", "p.ppm", "P" + s + ".QVL", "--screen", s}, dir_.path).exitCode, 0) << s;
+  ASSERT_EQ(Qvl({"prep", "p.ppm", "OWN.QVL", "--screen", "13", "--palette", "own"}, dir_.path).exitCode, 0);
+  struct Case {
+    std::string file;
+    std::string dialect;
+    std::vector<std::string> options;
+    std::vector<std::string> lines;  // each in the program
+    std::vector<std::string> absent;
+  };
+  const std::string bload = "BLOAD \"";
+  const Case cases[] = {
+      // The colour file says SCREEN 1 and its palette; COLOR sets both before the PUT.
+      {"P1.QVL", "pcbasic", {}, {"SCREEN 1", "COLOR ", "F$ = \"P1.QVL\"", "OPEN \"R\", #1, F$", "PUT (X, Y), A%, PSET"}, {bload}},
+      {"P1.QVL", "gwbasic", {}, {"SCREEN 1", "F$ = \"P1.QVL\": DEF SEG: BLOAD F$, VARPTR(A%(0))"}, {"OPEN \"R\""}},
+      {"P1.QVL", "qbasic", {}, {"SCREEN 1", "DEF SEG = VARSEG(A%(0))", "PUT (X, Y), A%(0), PSET"}, {}},
+      // SCREEN 2's bytes say nothing of their screen: --screen does.
+      {"P2.QVL", "pcbasic", {"--screen", "2"}, {"SCREEN 2", "OPEN \"R\""}, {"COLOR", "PALETTE"}},
+      {"P7.QVL", "pcbasic", {"--screen", "7"}, {"SCREEN 7"}, {"PALETTE"}},
+      {"P8.QVL", "gwbasic", {"--screen", "8"}, {"SCREEN 8"}, {"PALETTE"}},
+      {"P13.QVL", "qbasic", {}, {"SCREEN 13", "DIM A%(", "PUT (X, Y), A%(0), PSET"}, {"PALETTE", "DATA"}},
+      {"OWN.QVL", "qbasic", {}, {"SCREEN 13", "PALETTE I%, R% + 256& * G% + 65536 * B%", "DATA 0,0,0,"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " " + c.dialect);
+    std::vector<std::string> args = {"basic", c.file, "--dialect", c.dialect};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ts::RunResult r = Qvl(args, dir_.path);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const std::string& line : c.lines) EXPECT_THAT(r.out, HasSubstr(line));
+    for (const std::string& line : c.absent) EXPECT_THAT(r.out, testing::Not(HasSubstr(line)));
+  }
+  // The DATA lines hold the colour file's 256 colours in order: 768 values.
+  const ts::RunResult own = Qvl({"basic", "OWN.QVL"}, dir_.path);
+  ScreenColours colours;
+  std::string reason;
+  ASSERT_TRUE(DecodeColourFile(ts::ReadBytes(dir_ / "OWN.PAL"), colours, reason)) << reason;
+  std::vector<int> values;
+  for (size_t at = own.out.find("DATA "); at != std::string::npos; at = own.out.find("DATA ", at + 1)) {
+    std::string line = own.out.substr(at + 5, own.out.find('\r', at) - at - 5);
+    for (size_t from = 0; from <= line.size();) {
+      const size_t comma = std::min(line.find(',', from), line.size());
+      values.push_back(std::stoi(line.substr(from, comma - from)));
+      from = comma + 1;
+    }
+  }
+  ASSERT_EQ(values.size(), 768u);
+  for (size_t n = 0; n < 256; ++n)
+    for (size_t k = 0; k < 3; ++k) ASSERT_EQ(values[n * 3 + k], colours.dac[n][k]) << n;
+}
+
+// A sprite with a transparent left third and an opaque rest of bands, as RGBA in a PAM.
+void WriteHalfClearPam(const fs::path& file, int w, int h) {
+  std::string bytes = "P7\nWIDTH " + std::to_string(w) + "\nHEIGHT " + std::to_string(h) +
+                      "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  const ts::Picture bands = Bands(w, h);
+  for (int p = 0; p < w * h; ++p) {
+    const ts::Rgb c = bands.pixels[size_t(p)];
+    bytes += {char(c.r), char(c.g), char(c.b), char(p % w < w / 3 ? 0 : 255)};
+  }
+  ts::WriteBytes(file, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+// qvl sprite --screen N writes both arrays in the screen's layout: the mask every bit of a pixel
+// where the picture is transparent and 0 elsewhere, the sprite 0 there; qvl basic draws them
+// through the mask over stripes in the screen's own colours.
+TEST_F(ScreenPrograms, SpritesOfEveryScreenAndTheirPrograms) {
+  WriteHalfClearPam(dir_ / "s.pam", 48, 36);
+  struct Case {
+    int screen;
+    std::string dialect;
+    uint8_t clear;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {1, "pcbasic", 3, {"SCREEN 1: CLS", "COLOR ", "MOD 4, BF", "PUT (", ", M%, AND: PUT ("}},
+      {2, "gwbasic", 1, {"SCREEN 2: CLS", "LINE (X%, 0)-(X% + 2, 199), (X% \\ 3) MOD 2, BF"}},
+      {7, "pcbasic", 15, {"SCREEN 7: CLS", "TO 319 STEP 3", "MOD 16, BF"}},
+      {8, "qbasic", 15, {"SCREEN 8: CLS", "TO 639 STEP 3", "M%(0), AND: PUT"}},
+      {13, "qbasic", 255, {"SCREEN 13: CLS", "DIM S%(", "S%(0), OR"}},
+  };
+  for (const Case& c : cases) {
+    const std::string s = std::to_string(c.screen);
+    SCOPED_TRACE("SCREEN " + s);
+    const ts::RunResult r = Qvl({"sprite", "s.pam", "S" + s + ".QVL", "M" + s + ".QVL", "--screen", s}, dir_.path);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const IndexedImage sprite = Attributes(dir_ / ("S" + s + ".QVL"), c.screen);
+    const IndexedImage mask = Attributes(dir_ / ("M" + s + ".QVL"), c.screen);
+    ASSERT_EQ(sprite.width, 48u);
+    ASSERT_EQ(mask.width, sprite.width);
+    ASSERT_EQ(mask.height, sprite.height);
+    std::set<int> opaque;
+    for (size_t p = 0; p < sprite.pixels.size(); ++p) {
+      const bool clear = p % 48 < 16;
+      ASSERT_EQ(mask.pixels[p], clear ? c.clear : 0) << p;
+      if (clear) {
+        ASSERT_EQ(sprite.pixels[p], 0) << p;
+      } else {
+        opaque.insert(sprite.pixels[p]);
+      }
+    }
+    EXPECT_GT(opaque.size(), 1u);
+    std::vector<std::string> args = {"basic", "S" + s + ".QVL", "--sprite", "M" + s + ".QVL", "--dialect",
+                                     c.dialect, "--screen", s};
+    const ts::RunResult b = Qvl(args, dir_.path);
+    ASSERT_EQ(b.exitCode, 0) << b.err;
+    EXPECT_THAT(b.out, HasSubstr("\"S" + s + ".QVL\""));
+    EXPECT_THAT(b.out, HasSubstr("\"M" + s + ".QVL\""));
+    for (const std::string& line : c.lines) EXPECT_THAT(b.out, HasSubstr(line));
+  }
+  // Refusals: a dialect without the screen, an attribute the screen lacks, SCREEN 1's options elsewhere.
+  const ts::RunResult noScreen = Qvl({"basic", "S13.QVL", "--sprite", "M13.QVL", "--dialect", "gwbasic"}, dir_.path);
+  EXPECT_EQ(noScreen.exitCode, 2);
+  EXPECT_THAT(noScreen.err, HasSubstr("no SCREEN 13"));
+  const ts::RunResult attribute =
+      Qvl({"sprite", "s.pam", "A.QVL", "B.QVL", "--screen", "1", "--transparent", "5"}, dir_.path);
+  EXPECT_EQ(attribute.exitCode, 2);
+  EXPECT_THAT(attribute.err, HasSubstr("SCREEN 1 has attributes 0 to 3"));
+  const ts::RunResult cga = Qvl({"sprite", "s.pam", "A.QVL", "B.QVL", "--screen", "7", "--background", "1"}, dir_.path);
+  EXPECT_EQ(cga.exitCode, 2);
+  EXPECT_FALSE(fs::exists(dir_ / "A.QVL"));
+}
+
+TEST_F(ScreenPrograms, RefusesAScreenTheDialectLacksAndAnUnsaidPackedScreen) {
+  ts::WritePpm(dir_ / "p.ppm", Bands(96, 72));
+  ASSERT_EQ(Qvl({"prep", "p.ppm", "P13.QVL", "--screen", "13"}, dir_.path).exitCode, 0);
+  ASSERT_EQ(Qvl({"prep", "p.ppm", "P2.QVL", "--screen", "2"}, dir_.path).exitCode, 0);
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"basic", "P13.QVL", "--dialect", "gwbasic"}, 2, "GW-BASIC has no SCREEN 13: use --dialect qbasic"},
+      {{"basic", "P13.QVL", "--dialect", "pcbasic"}, 2, "PC-BASIC has no SCREEN 13"},
+      {{"basic", "P2.QVL"}, 1, "give --screen"},
+      {{"basic", "P13.QVL", "--at", "300,0"}, 2, "would reach past the screen's edge; it fits at x 0 to 224"},
+      {{"basic", "P2.QVL", "--screen", "3"}, 2, "--screen takes 1, 2, 7, 8, 9, 12 or 13"},
+  };
+  for (const Case& c : cases) {
+    const ts::RunResult r = Qvl(c.args, dir_.path);
+    EXPECT_EQ(r.exitCode, c.exitCode) << testing::PrintToString(c.args);
+    EXPECT_THAT(r.err, HasSubstr(c.message)) << testing::PrintToString(c.args);
+    EXPECT_TRUE(r.out.empty());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class ScreenBuild : public ::testing::Test {
+ protected:
+  ts::ScratchDir dir_{"qvlscreenbuild"};
+};
+
+TEST_F(ScreenBuild, OneStepMakesTheFilesOfEveryScreen) {
+  ts::WritePpm(dir_ / "cat.ppm", Bands(96, 72));
+  struct Case {
+    std::string screen, dialect;
+    bool colourFile;
+  };
+  for (const Case& c : {Case{"1", "pcbasic", true}, Case{"2", "gwbasic", false}, Case{"7", "pcbasic", false},
+                        Case{"8", "qbasic", false}, Case{"13", "qbasic", true}}) {
+    SCOPED_TRACE("SCREEN " + c.screen);
+    const std::string name = "CAT" + c.screen;
+    const ts::RunResult r =
+        Qvl({"build", "cat.ppm", "--screen", c.screen, "--dialect", c.dialect, "--name", name}, dir_.path);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / (name + ".BMP"))) << "the converter's bitmap is for SCREEN 9 and 12";
+    EXPECT_EQ(fs::exists(dir_ / (name + ".PAL")), c.colourFile);
+    const IndexedImage image = Attributes(dir_ / (name + ".QVL"), std::stoi(c.screen));
+    EXPECT_EQ(image.width, 96u);
+    const std::vector<uint8_t> program = ts::ReadBytes(dir_ / (name + ".BAS"));
+    EXPECT_THAT(std::string(program.begin(), program.end()), HasSubstr("SCREEN " + c.screen));
+  }
+  struct Refusal {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  for (const Refusal& c : {Refusal{{"build", "cat.ppm", "--screen", "13", "--sprite"}, "SCREEN 13 takes a picture"},
+                           Refusal{{"build", "cat.ppm", "--screen", "13", "--dialect", "gwbasic"},
+                                   "GW-BASIC has no SCREEN 13"}}) {
+    const ts::RunResult r = Qvl(c.args, dir_.path);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+  }
+}
+
+}  // namespace

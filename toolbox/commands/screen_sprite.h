@@ -1,0 +1,22 @@
+// qvl sprite --screen 1|2|7|8|13 and the program qvl basic writes for such a sprite: the picture
+// and its mask in the screen's own array layout, made without the converter.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolbox/basic/dialects.h"
+#include "toolbox/commands/command.h"
+
+// Reads args' picture, writes the sprite and the mask (and NAME.PAL of the sprite for SCREEN 1
+// and 13). `args` hold no --screen and no --force any more.
+int RunScreenSprite(const CommandCall& call, int screen, std::span<const std::string_view> args, bool force);
+
+// The program of `sprite` drawn through `mask`, when they are arrays of a screen the converter
+// does not write (--screen's `screen`, or what the array and the colour file say); nothing for
+// arrays of SCREEN 9 and 12.
+std::optional<int> WriteScreenSpriteBasic(const CommandCall& call, const std::string& sprite, const std::string& mask,
+                                          std::optional<int> screen, std::optional<int> atX, std::optional<int> atY,
+                                          const std::string& givenColours, BasicDialect dialect);
