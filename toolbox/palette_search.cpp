@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "toolbox/oklab.h"
+#include "toolbox/parallel.h"
 
 namespace {
 
@@ -266,29 +268,67 @@ ScreenPalette SearchOwnPalette(const LinearPicture& picture, const PrepOptions& 
     return MeanDistance(seen, ShownLinear(d, Shown(p)), small.width, small.height, 1.0);
   };
   // The best start of a few clusterings and the default palette, which is the better one for
-  // some pictures (a grey one on SCREEN 9, whose 64 colours hold only four greys).
-  double best = score(palette);
+  // some pictures (a grey one on SCREEN 9, whose 64 colours hold only four greys). The starts
+  // are made and scored at once, then taken in order.
   constexpr int kSeeds = 4;
-  for (int k = 0; k < kSeeds; ++k) {
-    const ScreenPalette start = clustered(uint64_t(k));
-    if (const double s = score(start); s < best) best = s, palette = start;
-  }
+  std::vector<ScreenPalette> starts(kSeeds + 1, palette);
+  std::vector<double> scores(starts.size());
+  RunEach(starts.size(), [&](size_t k) {
+    if (k > 0) starts[k] = clustered(uint64_t(k - 1));
+    scores[k] = score(starts[k]);
+  });
+  double best = scores[0];
+  for (size_t k = 1; k < starts.size(); ++k)
+    if (scores[k] < best) best = scores[k], palette = starts[k];
+
+  // The moves in the order they are tried: each searched colour's channels, down a step then up.
+  // A move is taken when it scores better than the palette so far, and then its other direction
+  // is not tried (it cannot be better too). The next moves are scored at once against the
+  // palette as it stands; those after a move that is taken are scored again from the new one,
+  // so the palette is the one the moves tried one at a time give. A batch is at most one colour's
+  // six moves: a larger one is mostly scored again after a move is taken.
+  struct Move {
+    int colour;
+    size_t channel;
+    int change;
+  };
+  const size_t batch = std::min<size_t>(Workers(), 6);
   const std::vector<int> steps = screen == 9 ? std::vector<int>{1, 1} : std::vector<int>{4, 1};
-  for (const int step : steps)
+  for (const int step : steps) {
+    std::vector<Move> moves;
     for (const int n : free)
       for (size_t c = 0; c < 3; ++c)
-        for (const int sign : {-1, 1}) {
-          ScreenPalette trial = palette;
-          const int level = trial.levels[size_t(n)][c] + sign * step;
-          if (level < 0 || level > HighestLevel(screen)) continue;
-          trial.levels[size_t(n)][c] = uint8_t(level);
-          if (screen == 9 && std::count(trial.levels.begin(), trial.levels.end(), trial.levels[size_t(n)]) > 1)
-            continue;
-          if (const double s = score(trial); s < best) {
-            best = s, palette = trial;
-            break;  // the other direction cannot be better too
-          }
-        }
+        for (const int sign : {-1, 1}) moves.push_back({n, c, sign * step});
+    for (size_t i = 0; i < moves.size();) {
+      const size_t count = std::min(batch, moves.size() - i);
+      std::vector<std::optional<ScreenPalette>> trials(count);
+      for (size_t j = 0; j < count; ++j) {
+        const Move& m = moves[i + j];
+        ScreenPalette trial = palette;
+        const int level = trial.levels[size_t(m.colour)][m.channel] + m.change;
+        if (level < 0 || level > HighestLevel(screen)) continue;
+        trial.levels[size_t(m.colour)][m.channel] = uint8_t(level);
+        if (screen == 9 && std::count(trial.levels.begin(), trial.levels.end(), trial.levels[size_t(m.colour)]) > 1)
+          continue;
+        trials[j] = trial;
+      }
+      std::vector<double> trialScores(count);
+      RunEach(count, [&](size_t j) {
+        if (trials[j]) trialScores[j] = score(*trials[j]);
+      });
+      size_t taken = count;
+      for (size_t j = 0; j < count && taken == count; ++j)
+        if (trials[j] && trialScores[j] < best) taken = j;
+      if (taken == count) {
+        i += count;
+        continue;
+      }
+      best = trialScores[taken], palette = *trials[taken];
+      const Move& m = moves[i + taken];
+      i += taken + 1;
+      if (m.change < 0 && i < moves.size() && moves[i].colour == m.colour && moves[i].channel == m.channel) ++i;
+    }
+  }
   return palette;
 }
 
