@@ -188,6 +188,17 @@ after(async () => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
+// The page's files together: what a visitor loads before the first picture.
+const LARGEST_PAGE_BYTES = 2_000_000;
+
+test(`the page's files come to ${LARGEST_PAGE_BYTES.toLocaleString("en")} bytes at most`, () => {
+  const files = fs.readdirSync(dist).filter((name) => fs.statSync(path.join(dist, name)).isFile())
+    .map((name) => ({ name, bytes: fs.statSync(path.join(dist, name)).size }));
+  const total = files.reduce((sum, file) => sum + file.bytes, 0);
+  const listing = files.map((file) => `${file.name} ${file.bytes.toLocaleString("en")}`).join(", ");
+  assert.ok(total <= LARGEST_PAGE_BYTES, `the page's files come to ${total.toLocaleString("en")} bytes: ${listing}`);
+});
+
 describe("the toolbox in the page", () => {
   const cases = [
     // a gradient with a transparent corner, as PNG; a photograph-like plasma as JPEG; few colours as GIF
