@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/get_put_array.h"
+#include "formats/screen_arrays.h"
 
 struct SheetLayout {
   uint32_t width = 0, height = 0;  // of every picture
@@ -29,3 +30,12 @@ std::vector<uint8_t> EncodeSheet(std::span<const IndexedImage> pictures);
 // width and height, repeated at every stride, filling the data exactly. False, with a one-line
 // reason, for anything else (a single picture among them).
 bool ReadSheet(std::span<const uint8_t> data, SheetLayout& layout, std::string& reason);
+
+// The same on any screen's layout (formats/screen_arrays.h): each picture's array in the screen's
+// layout, padded to whole elements, back to back; a planar screen's sheet is EncodeSheet's.
+std::vector<uint8_t> EncodeScreenSheet(const ScreenLayout& screen, std::span<const IndexedImage> pictures);
+// ReadSheet on the screen's layout: the first array's words read as that screen's (a packed
+// screen's width in bits), its width and height at every stride, the pictures no larger than the
+// screen.
+bool ReadScreenSheet(const ScreenLayout& screen, std::span<const uint8_t> data, SheetLayout& layout,
+                     std::string& reason);

@@ -58,14 +58,20 @@ std::vector<float> LinearOverBlack(const LinearPicture& picture) {
 // together, where linear light's large steps in the dark give speckles (0.83 x against 1.01 x).
 enum class Carry { LinearBounded, LinearWhole, Oklab };
 
-std::vector<uint8_t> DiffuseOnto(const LinearPicture& picture, const Colours& colours, Dither dither, Carry carry) {
-  const int w = picture.width, h = picture.height;
-  const std::vector<float> rgb = LinearOverBlack(picture);
-  std::vector<uint8_t> chosen(size_t(w) * size_t(h), 0);
+// The rectangle of `picture` at (left, top), `width` x `height`, dithered into `chosen` (the
+// whole picture's attributes); pixels where `clear` is set take 0 and leave the error alone.
+void DiffuseRectangle(const std::vector<float>& rgb, int pictureWidth, int left, int top, int w, int h,
+                      std::span<const uint8_t> clear, const Colours& colours, Dither dither, Carry carry,
+                      std::vector<uint8_t>& chosen) {
+  const auto isClear = [&](size_t p) { return p < clear.size() && clear[p]; };
   if (dither == Dither::None || dither == Dither::Ordered4 || dither == Dither::Ordered8) {
     // Ordered dithering of 256 irregular colours has no order to follow: the nearest colour.
-    for (size_t p = 0; p < chosen.size(); ++p) chosen[p] = uint8_t(colours.Nearest(OklabOf(&rgb[p * 3])));
-    return chosen;
+    for (int y = top; y < top + h; ++y)
+      for (int x = left; x < left + w; ++x) {
+        const size_t p = size_t(y) * size_t(pictureWidth) + size_t(x);
+        chosen[p] = isClear(p) ? 0 : uint8_t(colours.Nearest(OklabOf(&rgb[p * 3])));
+      }
+    return;
   }
   std::vector<float> error(size_t(w + 2) * 2 * 3, 0.0f);
   auto errorAt = [&](int x, int y) { return &error[(size_t(y % 2) * size_t(w + 2) + size_t(x + 1)) * 3]; };
@@ -73,8 +79,13 @@ std::vector<uint8_t> DiffuseOnto(const LinearPicture& picture, const Colours& co
     const bool back = y % 2 == 1;
     for (int i = 0; i < w; ++i) {
       const int x = back ? w - 1 - i : i;
-      const size_t p = size_t(y) * size_t(w) + size_t(x);
+      const size_t p = size_t(top + y) * size_t(pictureWidth) + size_t(left + x);
       float* e = errorAt(x, y);
+      if (isClear(p)) {
+        chosen[p] = 0;
+        e[0] = e[1] = e[2] = 0;
+        continue;
+      }
       float want[3];
       size_t best = 0;
       if (carry == Carry::Oklab) {
@@ -108,6 +119,21 @@ std::vector<uint8_t> DiffuseOnto(const LinearPicture& picture, const Colours& co
       }
     }
   }
+}
+
+// Each tile from the top left (the whole picture for 0 x 0; the last ones in a row or column
+// smaller) dithered on its own.
+std::vector<uint8_t> DiffuseOnto(const LinearPicture& picture, const Colours& colours, Dither dither, Carry carry,
+                                 std::span<const uint8_t> clear = {}, PictureSize tile = {}) {
+  const int w = picture.width, h = picture.height;
+  const std::vector<float> rgb = LinearOverBlack(picture);
+  std::vector<uint8_t> chosen(size_t(w) * size_t(h), 0);
+  const int tileWidth = tile.width > 0 ? std::min(tile.width, w) : w;
+  const int tileHeight = tile.height > 0 ? std::min(tile.height, h) : h;
+  for (int top = 0; top < h; top += tileHeight)
+    for (int left = 0; left < w; left += tileWidth)
+      DiffuseRectangle(rgb, w, left, top, std::min(tileWidth, w - left), std::min(tileHeight, h - top), clear,
+                       colours, dither, carry, chosen);
   return chosen;
 }
 
@@ -120,15 +146,18 @@ uint8_t DacLevelOf(const Lab& c, int channel) {
 }
 
 // 256 colours of the picture's own: colour 0 stays black (the screen's border and background);
-// the other 255 are k-means centres in OKLab over the picture's pixels (seeded by k-means++ from
-// a fixed seed, so a picture always gets the same colours), snapped to the DAC's levels.
-DacLevels OwnDacLevels(const LinearPicture& picture) {
+// the other 255 are k-means centres in OKLab over the picture's pixels that are not `clear`
+// (seeded by k-means++ from a fixed seed, so a picture always gets the same colours), snapped to
+// the DAC's levels.
+DacLevels OwnDacLevels(const LinearPicture& picture, std::span<const uint8_t> clear) {
   DacLevels dac{};
   const std::vector<float> rgb = LinearOverBlack(picture);
   const size_t n = rgb.size() / 3;
   std::vector<Lab> pixels;
   const size_t stride = std::max<size_t>(1, n / 65536);
-  for (size_t p = 0; p < n; p += stride) pixels.push_back(OklabOf(&rgb[p * 3]));
+  // A transparent pixel is never shown: its colour takes no centre.
+  for (size_t p = 0; p < n; p += stride)
+    if (p >= clear.size() || !clear[p]) pixels.push_back(OklabOf(&rgb[p * 3]));
   if (pixels.empty()) return DefaultDacLevels();
   constexpr size_t kFree = 255;
   std::vector<Lab> centres;
@@ -172,12 +201,26 @@ DacLevels OwnDacLevels(const LinearPicture& picture) {
 }
 
 // ---- 16 colours and fewer: prep's dithering on a subset of the 16 ----
-IndexedImage OnDisplayColours(const LinearPicture& picture, const PrepOptions& prep, uint16_t allowed) {
-  PrepOptions o = prep;
+// A sprite's or a sheet's pixels keep their transparency apart (ScreenPictureOptions::clear).
+IndexedImage OnDisplayColours(const LinearPicture& picture, const ScreenPictureOptions& options, uint16_t allowed,
+                              bool apart) {
+  PrepOptions o = options.prep;
   o.palette = kDefaultPalette;
   o.colours = allowed;
   o.transparent = -1;
-  return ChooseColours(picture, o);
+  return apart ? ChooseColoursInTiles(picture, o, options.clear, options.tile) : ChooseColours(picture, o);
+}
+
+// The picture a sprite or a sheet shows: its transparent pixels black (never shown, never
+// measured), every other pixel in its own colour whatever its alpha.
+LinearPicture OpaqueApart(const LinearPicture& picture, std::span<const uint8_t> clear) {
+  LinearPicture out = picture;
+  for (size_t p = 0; p * 4 < out.rgba.size(); ++p) {
+    uint16_t* px = &out.rgba[p * 4];
+    if (p < clear.size() && clear[p]) px[0] = px[1] = px[2] = 0;
+    px[3] = 0xFFFF;
+  }
+  return out;
 }
 
 }  // namespace
@@ -216,7 +259,7 @@ PlanPicture ScreenPlan(const ScreenLayout& screen, const PrepOptions& options) {
   };
 }
 
-bool MakeScreenPicture(const LinearPicture& picture, const ScreenPictureOptions& options, ScreenPicture& out,
+bool MakeScreenPicture(const LinearPicture& given, const ScreenPictureOptions& options, ScreenPicture& out,
                        std::string& reason) {
   const ScreenLayout* layout = ScreenLayoutNumbered(options.screen);
   if (!layout) {
@@ -225,11 +268,15 @@ bool MakeScreenPicture(const LinearPicture& picture, const ScreenPictureOptions&
   }
   out = {};
   out.layout = layout;
+  const bool apart = !options.clear.empty() || options.tile.width > 0 || options.tile.height > 0;
+  LinearPicture opaque;
+  if (apart) opaque = OpaqueApart(given, options.clear);
+  const LinearPicture& picture = apart ? opaque : given;
   switch (options.screen) {
     case 2: {
       const Colours c = ColoursOf(ShownScreenColours(2, nullptr));
       out.image = {uint32_t(picture.width), uint32_t(picture.height),
-                   DiffuseOnto(picture, c, options.prep.dither, Carry::LinearWhole)};
+                   DiffuseOnto(picture, c, options.prep.dither, Carry::LinearWhole, options.clear, options.tile)};
       return true;
     }
     case 1: {
@@ -242,14 +289,17 @@ bool MakeScreenPicture(const LinearPicture& picture, const ScreenPictureOptions&
           const CgaColours cga{palette, background};
           uint16_t allowed = 0;
           for (uint8_t n : CgaDisplayColours(cga)) allowed = uint16_t(allowed | 1u << n);
-          IndexedImage image = OnDisplayColours(picture, options.prep, allowed);
+          IndexedImage image = OnDisplayColours(picture, options, allowed, apart);
           const double error = ViewingError(picture, image, kDefaultPalette, 1.0);
           if (any && error >= bestError) continue;
           any = true;
           bestError = error;
           const std::array<uint8_t, 4> shown = CgaDisplayColours(cga);
-          for (uint8_t& p : image.pixels)
-            p = uint8_t(std::find(shown.begin(), shown.end(), p) - shown.begin());
+          for (size_t p = 0; p < image.pixels.size(); ++p) {
+            const bool clear = p < options.clear.size() && options.clear[p];
+            image.pixels[p] =
+                clear ? 0 : uint8_t(std::find(shown.begin(), shown.end(), image.pixels[p]) - shown.begin());
+          }
           out.image = std::move(image);
           out.colours = ScreenColours{1, cga, DefaultDacLevels()};
         }
@@ -258,16 +308,17 @@ bool MakeScreenPicture(const LinearPicture& picture, const ScreenPictureOptions&
     }
     case 13: {
       ScreenColours colours = DefaultScreenColours(13);
-      if (options.ownColours) colours.dac = OwnDacLevels(picture);
+      if (options.ownColours) colours.dac = OwnDacLevels(picture, options.clear);
       const Colours c = ColoursOf(ShownScreenColours(13, &colours));
       out.image = {uint32_t(picture.width), uint32_t(picture.height),
                    DiffuseOnto(picture, c, options.prep.dither,
-                               options.ownColours ? Carry::Oklab : Carry::LinearBounded)};
+                               options.ownColours ? Carry::Oklab : Carry::LinearBounded, options.clear,
+                               options.tile)};
       out.colours = colours;
       return true;
     }
     default:  // the 16 default colours
-      out.image = OnDisplayColours(picture, options.prep, options.prep.colours);
+      out.image = OnDisplayColours(picture, options, options.prep.colours, apart);
       return true;
   }
 }

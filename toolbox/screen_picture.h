@@ -23,6 +23,13 @@ struct ScreenPictureOptions {
   int cgaPalette = -1;  // SCREEN 1: 0 or 1; -1 the one that shows the picture better
   int background = -1;  // SCREEN 1: 0 to 15; -1 the one that shows the picture better
   bool ownColours = false;  // SCREEN 13: 256 colours of the picture's own
+  // A sprite's or a sheet's picture, whose mask keeps its transparency apart: pixels where `clear`
+  // is set (one byte a pixel) take attribute 0 and neither take nor pass on the dithering's error,
+  // the others are shown in their own colours (not over black), and with a tile size each tile
+  // from the top left is dithered on its own, so that no error crosses a tile's edge. Empty and
+  // 0 x 0: a picture of its own, shown over black where its alpha says.
+  std::span<const uint8_t> clear;
+  PictureSize tile;
 };
 
 // Whether the toolbox writes this screen's pictures itself (the converter writes SCREEN 9 and 12).

@@ -57,6 +57,7 @@ int RunScreenSprite(const CommandCall& call, int screen, std::span<const std::st
   o.cgaPalette = cga.palette;
   o.background = cga.background;
   o.ownColours = options.palette.choice.kind == PaletteChoice::Own;
+  o.clear = transparent;
   ScreenPicture made;
   if (!MakeScreenPicture(picture, o, made, error)) return BadUsage(call, error);
   if (options.transparent >= 0)

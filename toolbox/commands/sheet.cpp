@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/memory_image.h"
+#include "formats/screen_arrays.h"
 #include "formats/sheet.h"
 #include "formats/terminal_text.h"
 #include "toolbox/animation.h"
@@ -15,6 +16,8 @@
 #include "toolbox/commands/commands.h"
 #include "toolbox/commands/frame_delays_file.h"
 #include "toolbox/commands/picture_commands.h"
+#include "toolbox/commands/screen_prep.h"
+#include "toolbox/screen_picture.h"
 #include "toolbox/sprites/source.h"
 #include "toolbox/sprites/sprites.h"
 
@@ -46,16 +49,23 @@ const std::string kUsage = std::string(
     "                       else 10; a GIF's 0 or 1 shows 10, as browsers show it)\n"
     "  --mask MASK.QVL      also a file of the tiles' masks in the same order (see qvl sprite)\n"
     "  --transparent N      the display colour (0..15) that is transparent\n"
-    "  --force              write the files whatever their names (else they must end in .QVL)\n") +
+    "  --force              write the files whatever their names (else they must end in .QVL)\n"
+    "With --screen 1|2|7|8|13 the tiles and masks are arrays of that screen, made without the\n"
+    "converter as qvl sprite --screen N makes them (--transparent N an attribute of the screen,\n"
+    "--cga-palette and --background for SCREEN 1, --palette own for 13, NAME.PAL beside the sheet\n"
+    "for 1 and 13); the picture keeps its size unless --size or --fit (in the screen's pixels)\n"
+    "says otherwise. Frames of an animation are made for SCREEN 9 and 12.\n") +
     PrepOptionsButTransparent();
 
 // Which dialects' programs hold the sheet: the sheet (and its masks) in arrays, and where PUT
 // takes a whole array a tile (and its mask) copied out; for a dialect that holds fewer tiles, how
 // many it holds and how to split the sheet.
-std::string DialectsHolding(uint64_t elements, uint64_t tiles, bool masks, uint32_t first) {
+// `screen` 0: any dialect; else those that have that screen.
+std::string DialectsHolding(uint64_t elements, uint64_t tiles, bool masks, uint32_t first, int screen = 0) {
   const uint64_t perTile = 2 * elements * (masks ? 2 : 1);
   std::string fits, not_;
   for (const Dialect& d : Dialects()) {
+    if (screen != 0 && !d.HasScreen(screen)) continue;
     const uint64_t copy = d.putTakesElement ? 0 : perTile;
     if (d.arrayMemory == 0 || tiles * perTile + copy <= d.arrayMemory) {
       fits += (fits.empty() ? "" : ", ") + std::string(d.title);
@@ -69,11 +79,30 @@ std::string DialectsHolding(uint64_t elements, uint64_t tiles, bool masks, uint3
   return "fits the programs of " + (fits.empty() ? std::string("no dialect") : fits) + not_;
 }
 
+// What a sheet of SCREEN 1, 2, 7, 8 or 13 is made of: the picture read as qvl sprite --screen N
+// reads it, each tile dithered on its own with its transparent pixels apart, in the screen's
+// layout.
+struct ScreenSheetRequest {
+  const ScreenLayout* layout = nullptr;
+  CommonOptions options;
+  CgaChoice cga;
+  std::string in, out, maskFile;
+  uint32_t tileWidth = 0, tileHeight = 0;
+  bool force = false;
+};
+int RunScreenSheet(const CommandCall& call, const ScreenSheetRequest& r, const KeepPart& tilesTaken, uint64_t& taken,
+                   uint32_t first);
+void PrintTiles(const CommandCall& call, const std::string& sheet, size_t tiles, uint32_t width, uint32_t height,
+                uint64_t elements, uint64_t bytes, uint32_t first, const std::string& maskFile, int screen);
+
 int RunSheet(const CommandCall& given) {
   bool force = false;
-  const std::vector<std::string_view> args = WithoutForce(given.args, force);
+  std::vector<std::string_view> args = WithoutForce(given.args, force);
+  const int screen = TakeToolboxScreen(args);
+  const ScreenLayout* const layout = screen ? ScreenLayoutNumbered(screen) : nullptr;
   const CommandCall call{args, given.host, given.out, given.err, given.command};
   CommonOptions options;
+  CgaChoice cga;
   std::vector<std::string> files;
   std::string maskFile;
   uint32_t tileWidth = 0, tileHeight = 0, count = 0, first = 0;
@@ -114,6 +143,8 @@ int RunSheet(const CommandCall& given) {
         return OptionParse::Taken;
       }
       error = "--mask needs the file to write the masks to";
+    } else if (layout) {
+      return ParseCgaOption(arg, call.args, i, cga, error);
     } else {
       return OptionParse::NotMine;
     }
@@ -133,13 +164,35 @@ int RunSheet(const CommandCall& given) {
     return BadUsage(call, "give the size of a tile with --tile WxH, or frames: an animated GIF, --frames or a list");
   if (delay && !animated) return BadUsage(call, "--delay is for the frames of an animation");
   if (first && animated) return BadUsage(call, "--first is for the tiles --tile cuts");
+  if (layout && animated)
+    return BadUsage(call, "the frames of an animation are made for SCREEN 9 and 12: give --tile WxH to cut tiles of "
+                          "SCREEN " + std::to_string(screen));
+  if (layout) {
+    const std::string s = "SCREEN " + std::to_string(screen);
+    if (options.transparent >= layout->colours)
+      return BadUsage(call, "--transparent " + std::to_string(options.transparent) + ": " + s +
+                                " has attributes 0 to " + std::to_string(layout->colours - 1));
+    if (options.palette.choice.kind == PaletteChoice::File)
+      return BadUsage(call, s + " takes --palette default or own, not a file");
+    if (options.palette.choice.kind == PaletteChoice::Own && screen != 13)
+      return BadUsage(call, s + " has fixed colours: --palette own is for SCREEN 12, 9 and 13");
+    if ((cga.palette >= 0 || cga.background >= 0) && screen != 1)
+      return BadUsage(call, "--cga-palette and --background are for SCREEN 1");
+    if (tileWidth > uint32_t(layout->screen.width) || tileHeight > uint32_t(layout->screen.height))
+      return BadUsage(call, "--tile " + std::to_string(tileWidth) + "x" + std::to_string(tileHeight) +
+                                " is larger than " + s + " (" + std::to_string(layout->screen.width) + "x" +
+                                std::to_string(layout->screen.height) + "), where PUT could not draw it");
+  }
   if (const auto refused = OutputsRefused({out, maskFile}, force))
     return FileFailed(call, refused->first, refused->second);
   files = {inputs.front(), out};
 
   // How many tiles there are is known from the picture's size, before a pixel is decoded; only
   // the rows and columns of the tiles taken are prepared.
-  uint64_t taken = 0, elements = GetPutArrayElements(tileWidth, tileHeight), bytes = 0;
+  const auto elementsOf = [layout](uint32_t w, uint32_t h) {
+    return layout ? ScreenArrayElements(*layout, w, h) : GetPutArrayElements(w, h);
+  };
+  uint64_t taken = 0, elements = elementsOf(tileWidth, tileHeight), bytes = 0;
   const KeepPart tilesTaken = [&](PicturePlan& plan, std::string& why) {
     const uint64_t across = uint64_t(plan.width) / tileWidth, whole = across * (uint64_t(plan.height) / tileHeight);
     const uint64_t left = whole > first ? whole - first : 0;
@@ -164,6 +217,13 @@ int RunSheet(const CommandCall& given) {
     plan.keepHeight = int((first + taken + across - 1) / across * tileHeight);
     return true;
   };
+  if (layout) {
+    const ScreenSheetRequest r{layout, options, cga, files[0], files[1], maskFile, tileWidth, tileHeight, force};
+    const int status = RunScreenSheet(call, r, tilesTaken, taken, first);
+    if (status != kExitOk) return status;
+    std::fprintf(call.out, "%s\n", DialectsHolding(elements, taken, !maskFile.empty(), first, screen).c_str());
+    return kExitOk;
+  }
   SourcePicture source;
   std::string reason;
   if (!ReadPaletteOption(options.palette, reason)) return FileFailed(call, options.palette.file, reason);
@@ -200,23 +260,73 @@ int RunSheet(const CommandCall& given) {
     if (!WriteImageArray(maskFile, EncodeSheet(masks), force, reason))
       return FileFailed(call, maskFile, reason);
   }
-  std::fprintf(call.out, "%s: %zu tiles of %u x %u, %llu elements each, %llu array bytes, DIM A%%(%llu)\n",
-               TerminalText(files[1]).c_str(), tiles.size(), tileWidth, tileHeight,
+  PrintTiles(call, files[1], tiles.size(), tileWidth, tileHeight, elements, bytes, first, maskFile, 0);
+  std::fprintf(call.out, "%s\n", DialectsHolding(elements, taken, !maskFile.empty(), first).c_str());
+  if (!WritePaletteBeside(files[1], source.palette, force, call.out, reason)) return FileFailed(call, files[1], reason);
+  if (animated && !WriteDelaysBeside(files[1], animation.delays, force, call.out, reason))
+    return FileFailed(call, files[1], reason);
+  return kExitOk;
+}
+
+// The tile table and the lines on whole-array PUTs, as for the converter's screens.
+void PrintTiles(const CommandCall& call, const std::string& sheet, size_t tiles, uint32_t width, uint32_t height,
+                uint64_t elements, uint64_t bytes, uint32_t first, const std::string& maskFile, int screen) {
+  const std::string on = screen ? "SCREEN " + std::to_string(screen) + " " : std::string();
+  std::fprintf(call.out, "%s: %zu %stiles of %u x %u, %llu elements each, %llu array bytes, DIM A%%(%llu)\n",
+               TerminalText(sheet).c_str(), tiles, on.c_str(), width, height,
                static_cast<unsigned long long>(elements), static_cast<unsigned long long>(bytes),
                static_cast<unsigned long long>(DimBound(bytes)));
   if (first > 0) std::fprintf(call.out, "tile 0 is the picture's tile %u\n", first);
   if (!maskFile.empty()) std::fprintf(call.out, "%s: their masks, in the same order\n", TerminalText(maskFile).c_str());
-  for (const std::string& line : SheetTable(uint32_t(tiles.size()), uint32_t(elements)))
+  for (const std::string& line : SheetTable(uint32_t(tiles), uint32_t(elements)))
     std::fprintf(call.out, "%s\n", line.c_str());
   const std::string whole = TitlesWhere([](const Dialect& d) { return !d.putTakesElement; });
   std::fprintf(call.out,
                "%s PUT a whole array: copy a tile's %llu elements into an array of its own "
                "first (qvl basic %s writes such a program)\n",
-               whole.c_str(), static_cast<unsigned long long>(elements), TerminalText(files[1]).c_str());
-  std::fprintf(call.out, "%s\n", DialectsHolding(elements, taken, !maskFile.empty(), first).c_str());
-  if (!WritePaletteBeside(files[1], source.palette, force, call.out, reason)) return FileFailed(call, files[1], reason);
-  if (animated && !WriteDelaysBeside(files[1], animation.delays, force, call.out, reason))
-    return FileFailed(call, files[1], reason);
+               whole.c_str(), static_cast<unsigned long long>(elements), TerminalText(sheet).c_str());
+}
+
+int RunScreenSheet(const CommandCall& call, const ScreenSheetRequest& r, const KeepPart& tilesTaken, uint64_t& taken,
+                   uint32_t first) {
+  const ScreenLayout& layout = *r.layout;
+  const int screen = layout.screen.number;
+  LinearPicture picture;
+  std::string reason;
+  if (!ReadPicture(r.in, OwnSizePlan(r.options.prep, layout.screen.RowsPerSquare(), tilesTaken), picture, reason))
+    return FileFailed(call, r.in, reason);
+  // Transparent where the alpha is below one half, as for the sprites of every screen.
+  std::vector<uint8_t> transparent(size_t(picture.width) * size_t(picture.height));
+  for (size_t p = 0; p < transparent.size(); ++p) transparent[p] = picture.rgba[p * 4 + 3] < 32768;
+  ScreenPictureOptions o;
+  o.prep = r.options.prep;
+  o.screen = screen;
+  o.cgaPalette = r.cga.palette;
+  o.background = r.cga.background;
+  o.ownColours = r.options.palette.choice.kind == PaletteChoice::Own;
+  o.clear = transparent;
+  o.tile = {int(r.tileWidth), int(r.tileHeight)};
+  ScreenPicture made;
+  if (!MakeScreenPicture(picture, o, made, reason)) return BadUsage(call, reason);
+  if (r.options.transparent >= 0)
+    for (size_t p = 0; p < transparent.size(); ++p)
+      transparent[p] = transparent[p] || made.image.pixels[p] == r.options.transparent;
+  const Sprite sprites = MakeSprite(made.image, transparent, uint8_t(layout.colours - 1));
+  const uint32_t last = uint32_t(first + taken);
+  std::vector<IndexedImage> tiles = CutTiles(sprites.picture, r.tileWidth, r.tileHeight, last);
+  tiles.erase(tiles.begin(), tiles.begin() + ptrdiff_t(first));
+  const std::vector<uint8_t> sheet = EncodeScreenSheet(layout, tiles);
+  if (!WriteImageArray(r.out, sheet, r.force, reason)) return FileFailed(call, r.out, reason);
+  if (!r.maskFile.empty()) {
+    std::vector<IndexedImage> masks = CutTiles(sprites.mask, r.tileWidth, r.tileHeight, last);
+    masks.erase(masks.begin(), masks.begin() + ptrdiff_t(first));
+    if (!WriteImageArray(r.maskFile, EncodeScreenSheet(layout, masks), r.force, reason))
+      return FileFailed(call, r.maskFile, reason);
+  }
+  PrintTiles(call, r.out, tiles.size(), r.tileWidth, r.tileHeight, ScreenArrayElements(layout, r.tileWidth, r.tileHeight),
+             sheet.size(), first, r.maskFile, screen);
+  if (std::string file; !WriteScreenColoursBeside(r.out, made, r.force, call.out, file, reason))
+    return FileFailed(call, file, reason);
   return kExitOk;
 }
 

@@ -16,7 +16,11 @@ constexpr uint64_t kConverterHeaderBytes = 118;
 }  // namespace
 
 PictureSize FitInBox(int width, int height, int boxWidth, int boxHeight, const PrepOptions& options) {
-  const double aspect = 1 / RowsPerSquare(options);
+  return FitInBox(width, height, boxWidth, boxHeight, RowsPerSquare(options));
+}
+
+PictureSize FitInBox(int width, int height, int boxWidth, int boxHeight, double rowsPerSquare) {
+  const double aspect = 1 / rowsPerSquare;
   int w = boxWidth;
   int h = int(std::lround(double(boxWidth) * height / (width * aspect)));
   if (h > boxHeight) {
@@ -43,8 +47,10 @@ std::optional<bool> ReadIfConverterBitmap(const std::string& file, IndexedImage&
   return true;
 }
 
-PlanPicture SourcePlan(const PrepOptions& options, Sizing sizing, const KeepPart& keep) {
-  return [options, sizing, keep](int width, int height, PicturePlan& p, std::string& why) {
+namespace {
+
+PlanPicture PlanOf(const PrepOptions& options, Sizing sizing, double rowsPerSquare, const KeepPart& keep) {
+  return [options, sizing, rowsPerSquare, keep](int width, int height, PicturePlan& p, std::string& why) {
     PictureSize size{width, height};
     if (sizing == Sizing::Converter) {
       size = TargetSize(width, height, options);
@@ -55,7 +61,7 @@ PlanPicture SourcePlan(const PrepOptions& options, Sizing sizing, const KeepPart
     } else if (options.size == SizeRule::Exact) {
       size = {options.width, options.height};
     } else if (options.size == SizeRule::Fit) {
-      size = FitInBox(width, height, options.width, options.height, options);
+      size = FitInBox(width, height, options.width, options.height, rowsPerSquare);
     }
     if (size.width > int(kGetPutLargestSide) || size.height > int(kGetPutLargestSide)) {
       why = "a picture of " + std::to_string(size.width) + " x " + std::to_string(size.height) +
@@ -65,6 +71,16 @@ PlanPicture SourcePlan(const PrepOptions& options, Sizing sizing, const KeepPart
     p = {size.width, size.height, 0, 0};
     return !keep || keep(p, why);
   };
+}
+
+}  // namespace
+
+PlanPicture SourcePlan(const PrepOptions& options, Sizing sizing, const KeepPart& keep) {
+  return PlanOf(options, sizing, RowsPerSquare(options), keep);
+}
+
+PlanPicture OwnSizePlan(const PrepOptions& options, double rowsPerSquare, const KeepPart& keep) {
+  return PlanOf(options, Sizing::OwnSize, options.keepPixels ? 1.0 : rowsPerSquare, keep);
 }
 
 bool PrepareSource(LinearPicture sized, const PrepOptions& options, const PaletteChoice& palette,

@@ -17,6 +17,8 @@
 // pixels) with its own aspect on the options' screen (RowsPerSquare: pixels one to one with
 // keepPixels).
 PictureSize FitInBox(int width, int height, int boxWidth, int boxHeight, const PrepOptions& options);
+// The same for a screen whose pixels show `rowsPerSquare` rows for each column of square pixels.
+PictureSize FitInBox(int width, int height, int boxWidth, int boxHeight, double rowsPerSquare);
 
 // A picture's display colours and its transparent pixels (one byte a pixel, non-zero:
 // transparent).
@@ -54,6 +56,9 @@ bool ReadSource(const std::string& file, const PrepOptions& options, const Palet
 // The plan ReadSource makes of a picture of its own size: `sizing` and the options' size or box,
 // then `keep`.
 PlanPicture SourcePlan(const PrepOptions& options, Sizing sizing, const KeepPart& keep);
+// The plan of a picture of its own size on a screen of `rowsPerSquare` (a sheet of SCREEN 1, 2, 7,
+// 8 or 13): its own size, --size's, or the largest in --fit's box that keeps its look, then `keep`.
+PlanPicture OwnSizePlan(const PrepOptions& options, double rowsPerSquare, const KeepPart& keep);
 
 // ReadSource's making of a picture read already (the frames of an animation side by side).
 bool PrepareSource(LinearPicture picture, const PrepOptions& options, const PaletteChoice& palette,
