@@ -42,6 +42,14 @@ void AddColourData(BasicProgram& program, int screen, const std::optional<Screen
   }
 }
 
+// The stripes 3 pixels wide that a sprite or a sheet is drawn over: the stripe at x in attribute
+// (x \ 3) MOD the screen's colours, 16 at most.
+std::string StripesLine(const ScreenLayout& layout) {
+  return "FOR X% = 0 TO " + Number(layout.screen.width - 1) + " STEP 3: LINE (X%, 0)-(X% + 2, " +
+         Number(layout.screen.height - 1) + "), (X% \\ 3) MOD " + Number(std::min(layout.colours, 16)) +
+         ", BF: NEXT X%";
+}
+
 }  // namespace
 
 std::string PackedPictureProgram(const PackedPictureRequest& r) {
@@ -84,9 +92,7 @@ std::string ScreenSpriteProgram(const ScreenSpriteRequest& r) {
   LoadArray(program, "M", r.mask, elements);
   program.Line("SCREEN " + Number(r.screen) + ": CLS");
   SetColours(program, r.screen, r.colours, "sprite");
-  program.Line("FOR X% = 0 TO " + Number(layout.screen.width - 1) + " STEP 3: LINE (X%, 0)-(X% + 2, " +
-               Number(layout.screen.height - 1) + "), (X% \\ 3) MOD " + Number(std::min(layout.colours, 16)) +
-               ", BF: NEXT X%");
+  program.Line(StripesLine(layout));
   const std::string at = "(" + Number(r.x) + ", " + Number(r.y) + ")";
   const std::string s = d.putTakesElement ? "S%(0)" : "S%", m = d.putTakesElement ? "M%(0)" : "M%";
   program.Line("PUT " + at + ", " + m + ", AND: PUT " + at + ", " + s + ", OR");
@@ -94,4 +100,145 @@ std::string ScreenSpriteProgram(const ScreenSpriteRequest& r) {
   AddColourData(program, r.screen, r.colours);
   AddMissingFileHandler(program);
   return program.Text();
+}
+
+namespace {
+
+constexpr int kTileGap = 3;
+// Besides its elements, a DIMmed array takes its name and bounds (about 9 bytes measured in
+// PC-BASIC); the program's own text shares the same memory.
+constexpr uint64_t kArrayOverheadBytes = 12;
+
+std::string Str(uint64_t n) { return std::to_string(n); }
+
+bool SheetProgramOf(TileForm form, const ScreenSheetProgramRequest& r, std::string& program, std::string& reason) {
+  const Dialect& d = DialectOf(r.dialect);
+  const ScreenLayout& layout = *ScreenLayoutNumbered(r.screen);
+  const SheetLayout& tiles = r.layout;
+  const bool masks = !r.masks.empty();
+  const uint32_t across = uint32_t((layout.screen.width - r.left + kTileGap) / int(tiles.width + kTileGap));
+  const uint32_t down = uint32_t((layout.screen.height - r.top + kTileGap) / int(tiles.height + kTileGap));
+  const uint32_t perPage = across * down;
+  const bool copy = form == TileForm::CopiedOnce, eachTime = form == TileForm::CopiedEachTime;
+  const uint64_t sheetElements = (r.sheetBytes + 1) / 2, masksElements = (r.masksBytes + 1) / 2;
+  const std::string n = Str(tiles.elements);
+  BasicProgram basic(d);
+  basic.Remark("Every tile of " + r.sheet + (masks ? ", through its masks " + r.masks : std::string()) + ": " +
+               Str(tiles.pictures) + " tiles of " + Str(tiles.width) + " x " + Str(tiles.height) + " pixels of SCREEN " +
+               Str(uint64_t(r.screen)) + ", " + n + " elements each.");
+  basic.Remark("For " + std::string(d.family) + ". A key shows the next screen of tiles and ends the program.");
+  if (copy)
+    basic.Remark("Each tile is copied once into an array of its own: T0% to " + PictureArray("T", tiles.pictures - 1) +
+                 (masks ? ", its mask U0% to " + PictureArray("U", tiles.pictures - 1) : std::string()) + ".");
+  if (eachTime) basic.Remark("Arrays of their own for the tiles would not fit the array memory: each tile is copied");
+  if (eachTime) basic.Remark("out before its PUT.");
+  TrapMissingFiles(basic);
+  const uint64_t arrayBytes = 2 * (sheetElements + (masks ? masksElements : 0));
+  if (d.dynamicArrays && arrayBytes > kStripBytes) basic.Line("'$DYNAMIC");
+  std::vector<std::string> dims = {"A%(" + Str(sheetElements - 1) + ")"};
+  if (masks) dims.push_back("B%(" + Str(masksElements - 1) + ")");
+  for (uint32_t k = 0; copy && k < tiles.pictures; ++k) {
+    dims.push_back(PictureArray("T", k) + "(" + Str(tiles.elements - 1) + ")");
+    if (masks) dims.push_back(PictureArray("U", k) + "(" + Str(tiles.elements - 1) + ")");
+  }
+  if (eachTime) {
+    dims.push_back("T%(" + Str(tiles.elements - 1) + ")");
+    if (masks) dims.push_back("U%(" + Str(tiles.elements - 1) + ")");
+  }
+  PackedItems(basic, "DIM ", dims);
+  LoadArray(basic, "A", r.sheet, sheetElements);
+  if (masks) LoadArray(basic, "B", r.masks, masksElements);
+  if (copy) {
+    std::vector<std::string> copies;
+    const auto copyOut = [&](const std::string& prefix, const std::string& from, uint32_t k) {
+      copies.push_back("FOR Q% = 0 TO " + Str(tiles.elements - 1) + ": " + PictureArray(prefix, k) + "(Q%) = " + from +
+                       "(" + Str(uint64_t(k) * tiles.elements) + " + Q%): NEXT Q%");
+    };
+    for (uint32_t k = 0; k < tiles.pictures; ++k) {
+      copyOut("T", "A%", k);
+      if (masks) copyOut("U", "B%", k);
+    }
+    PackedLines(basic, copies);
+    basic.Line(masks ? "ERASE A%, B%" : "ERASE A%");
+  }
+  basic.Line("SCREEN " + Number(r.screen));
+  SetColours(basic, r.screen, r.colours, "sheet");
+  for (uint32_t first = 0; first < tiles.pictures; first += perPage) {
+    if (first > 0) basic.Line("K$ = INPUT$(1)");
+    basic.Line("CLS");
+    if (masks) basic.Line(StripesLine(layout));
+    const uint32_t last = std::min(tiles.pictures, first + perPage) - 1;
+    if (copy) {
+      // One PUT a tile (two through a mask), at places worked out here.
+      std::vector<std::string> puts;
+      for (uint32_t k = first; k <= last; ++k) {
+        const uint32_t p = k - first;
+        const std::string at = "(" + Str(uint64_t(r.left) + p % across * (tiles.width + kTileGap)) + ", " +
+                               Str(uint64_t(r.top) + p / across * (tiles.height + kTileGap)) + ")";
+        puts.push_back(masks ? "PUT " + at + ", " + PictureArray("U", k) + ", AND: PUT " + at + ", " +
+                                   PictureArray("T", k) + ", OR"
+                             : "PUT " + at + ", " + PictureArray("T", k) + ", PSET");
+      }
+      PackedLines(basic, puts);
+      continue;
+    }
+    basic.Line("FOR K% = " + Str(first) + " TO " + Str(last));
+    basic.Line((first ? "P% = K% - " + Str(first) : std::string("P% = K%")) + ": X% = " + Str(uint64_t(r.left)) +
+               " + (P% MOD " + Str(across) + ") * " + Str(tiles.width + kTileGap) + ": Y% = " + Str(uint64_t(r.top)) +
+               " + (P% \\ " + Str(across) + ") * " + Str(tiles.height + kTileGap));
+    if (eachTime) {
+      std::string line = "FOR Q% = 0 TO " + Str(tiles.elements - 1) + ": T%(Q%) = A%(K% * " + n + " + Q%)";
+      if (masks) line += ": U%(Q%) = B%(K% * " + n + " + Q%)";
+      basic.Line(line + ": NEXT Q%");
+      basic.Line(masks ? "PUT (X%, Y%), U%, AND: PUT (X%, Y%), T%, OR" : "PUT (X%, Y%), T%, PSET");
+    } else {
+      basic.Line(masks ? "PUT (X%, Y%), B%(K% * " + n + "), AND: PUT (X%, Y%), A%(K% * " + n + "), OR"
+                       : "PUT (X%, Y%), A%(K% * " + n + "), PSET");
+    }
+    basic.Line("NEXT K%");
+  }
+  basic.Statements({"K$ = INPUT$(1)", "SCREEN 0: WIDTH 80", "END"});
+  AddColourData(basic, r.screen, r.colours);
+  AddMissingFileHandler(basic);
+  program = basic.Text();
+  const uint64_t copyBytes = copy ? (2ull * tiles.elements + kArrayOverheadBytes) * tiles.pictures * (masks ? 2 : 1)
+                             : eachTime ? 2ull * tiles.elements * (masks ? 2 : 1)
+                                        : 0;
+  // The program's text shares the arrays' memory where it is counted.
+  const uint64_t used = arrayBytes + copyBytes + (copy ? program.size() : 0);
+  if (d.arrayMemory != 0 && used > d.arrayMemory) {
+    reason = "the program's arrays take " + Str(used) + " bytes, " + std::string(d.title) + " holds " +
+             std::string(d.arrayMemoryNote);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ScreenSheetProgram(const ScreenSheetProgramRequest& r, std::string& program, std::string& reason,
+                        TileForm* form) {
+  program.clear();
+  const Dialect& d = DialectOf(r.dialect);
+  const ScreenLayout* layout = ScreenLayoutNumbered(r.screen);
+  if (!layout || !d.HasScreen(r.screen)) {
+    reason = std::string(d.title) + " has no SCREEN " + std::to_string(r.screen) + ": use --dialect qbasic";
+    return false;
+  }
+  if (r.left < 0 || r.top < 0 || r.left + int64_t(r.layout.width) > layout->screen.width ||
+      r.top + int64_t(r.layout.height) > layout->screen.height) {
+    reason = "a tile of " + Str(r.layout.width) + " x " + Str(r.layout.height) + " at (" + Number(r.left) + ", " +
+             Number(r.top) + ") would reach past the edge of SCREEN " + Number(r.screen) + " (" +
+             Number(layout->screen.width) + "x" + Number(layout->screen.height) + ")";
+    return false;
+  }
+  TileForm chosen = d.putTakesElement ? TileForm::ByElement : TileForm::CopiedOnce;
+  bool ok = SheetProgramOf(chosen, r, program, reason);
+  if (!ok && chosen == TileForm::CopiedOnce) {
+    chosen = TileForm::CopiedEachTime;
+    ok = SheetProgramOf(chosen, r, program, reason);
+  }
+  if (!ok) program.clear();
+  if (form) *form = chosen;
+  return ok;
 }

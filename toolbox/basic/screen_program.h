@@ -11,7 +11,9 @@
 #include <string>
 
 #include "formats/screen_colours.h"
+#include "formats/sheet.h"
 #include "toolbox/basic/dialects.h"
+#include "toolbox/basic/sprite_programs.h"
 
 struct PackedPictureRequest {
   BasicDialect dialect = BasicDialect::QBasic;
@@ -40,3 +42,25 @@ struct ScreenSpriteRequest {
   std::optional<ScreenColours> colours;
 };
 std::string ScreenSpriteProgram(const ScreenSpriteRequest& request);
+
+// Every tile of a sheet of one of these screens (qvl sheet --screen N), in rows from (left, top)
+// with a gap of 3 pixels, a new page (after a key) when the screen is full; with masks (a sheet of
+// the same layout) drawn through them over the stripes of ScreenSpriteProgram. The forms of the
+// sheets of SCREEN 9 and 12 (sprite_programs.h): where PUT takes an element, each tile PUT from
+// the sheet's array by element (ByElement); elsewhere each tile copied once, at load, into an
+// array of its own, T0% on (masks U0% on), so that drawing a tile is one PUT (CopiedOnce), or,
+// where those arrays would not fit the dialect's array memory, copied out before each PUT
+// (CopiedEachTime). The screen's colours are set as for its picture.
+struct ScreenSheetProgramRequest {
+  BasicDialect dialect = BasicDialect::QBasic;
+  int screen = 7;  // 1, 2, 7, 8 or 13
+  std::string sheet, masks;  // DOS names; no masks: empty
+  SheetLayout layout;
+  uint64_t sheetBytes = 0, masksBytes = 0;  // the headers' Length
+  int left = 5, top = 5;
+  std::optional<ScreenColours> colours;
+};
+// False, with the reason, when the dialect lacks the screen, a tile at (left, top) would reach
+// past the screen's edge, or the arrays take more than the dialect holds.
+bool ScreenSheetProgram(const ScreenSheetProgramRequest& request, std::string& program, std::string& reason,
+                        TileForm* form = nullptr);

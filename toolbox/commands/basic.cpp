@@ -265,6 +265,10 @@ int RunBasic(const CommandCall& call) {
     return usage(std::string(dialect.title) + " has no SCREEN " + std::to_string(*screen) + ": use --screen " +
                  std::to_string(dialect.defaultScreen));
   request.screen = screen.value_or(dialect.defaultScreen);
+  if (files.empty())
+    if (const std::optional<int> status =
+            WriteScreenSheetBasic(call, *file, masks.value_or(""), screen, atX, atY, givenPalette, request.dialect))
+      return *status;
   if (files.empty() && !masks) {
     if (const std::optional<int> status = WritePackedProgram(call, *file, screen, atX, atY, givenPalette, request))
       return *status;

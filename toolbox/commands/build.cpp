@@ -40,7 +40,8 @@ const std::string kUsage = std::string(
     "  --screen N           the screen; by default the dialect's (SCREEN 9 for PC-BASIC and\n"
     "                       GW-BASIC, which have no SCREEN 12; SCREEN 12 for QBasic); a picture\n"
     "                       for SCREEN 1, 2, 7, 8 or 13 is NAME.QVL (and NAME.PAL for 1 and 13)\n"
-    "                       of qvl prep --screen N, without the converter\n"
+    "                       of qvl prep --screen N, without the converter; so are its sprite\n"
+    "                       (qvl sprite --screen N) and its sheet (qvl sheet --screen N)\n"
     "  --name NAME          the DOS name of the files (default: made from PICTURE's name: its\n"
     "                       letters and digits, upper case, at most 8, or 7 where a file adds one)\n"
     "  --out DIR            where the files go (default: the current folder); the program opens\n"
@@ -157,8 +158,8 @@ int RunBuild(const CommandCall& call) {
   if (!picture) return usage("no picture named");
   const int shown = screen.value_or(dialect->defaultScreen);
   const bool toolboxScreen = ToolboxWritesScreen(shown);
-  if (toolboxScreen && kind != Kind::Picture)
-    return usage("SCREEN " + std::to_string(shown) + " takes a picture: sprites, sheets and full screens are made "
+  if (toolboxScreen && kind == Kind::FullScreen)
+    return usage("SCREEN " + std::to_string(shown) + " takes a picture, a sprite or a sheet: full screens are made "
                  "for SCREEN 9 and 12");
   if (!dialect->HasScreen(shown)) {
     const BasicScreen* target = ScreenNumbered(shown);

@@ -6,6 +6,7 @@
 
 #include "formats/memory_image.h"
 #include "formats/screen_arrays.h"
+#include "formats/sheet.h"
 #include "formats/terminal_text.h"
 #include "toolbox/basic/screen_program.h"
 #include "toolbox/cli/command_line.h"
@@ -134,6 +135,74 @@ std::optional<int> WriteScreenSpriteBasic(const CommandCall& call, const std::st
                               std::to_string(std::max(target.height - height, 0)));
   r.colours = picture.colours;
   const std::string program = ScreenSpriteProgram(r);
+  std::fwrite(program.data(), 1, program.size(), call.out);
+  return kExitOk;
+}
+
+std::optional<int> WriteScreenSheetBasic(const CommandCall& call, const std::string& sheet, const std::string& masks,
+                                         std::optional<int> screen, std::optional<int> atX, std::optional<int> atY,
+                                         const std::string& givenColours, BasicDialect dialect) {
+  std::string error;
+  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(sheet, error);
+  if (!bytes) return FileFailed(call, sheet, "cannot read it: " + error);
+  MemoryImage memory;
+  if (!ReadMemoryImage(*bytes, memory, error)) return std::nullopt;
+  std::optional<ScreenColours> colours;
+  std::string coloursFile;
+  if (!FindScreenColours(sheet, givenColours, colours, coloursFile, error))
+    return FileFailed(call, sheet, "its colours " + coloursFile + ": " + error);
+  int number = screen.value_or(colours ? colours->screen : 0);
+  SheetLayout tiles;
+  if (number == 0) {
+    // A planar sheet is one of SCREEN 9 and 12 unless --screen says 7 or 8; a packed one says
+    // nothing of its screen.
+    if (ReadSheet(memory.data, tiles, error)) return std::nullopt;
+    std::string packed;
+    for (const ScreenLayout& l : kScreenLayouts)
+      if (!l.Planar() && ReadScreenSheet(l, memory.data, tiles, error))
+        packed += (packed.empty() ? "" : " or ") + std::string("SCREEN ") + std::to_string(l.screen.number);
+    if (packed.empty()) return std::nullopt;
+    return FileFailed(call, sheet, "its bytes are a sheet of " + packed + ", which they cannot tell apart: give --screen");
+  }
+  if (!ToolboxWritesScreen(number)) return std::nullopt;
+  const ScreenLayout& layout = *ScreenLayoutNumbered(number);
+  if (!ReadScreenSheet(layout, memory.data, tiles, error)) return std::nullopt;
+  if (colours && colours->screen != number)
+    return FileFailed(call, sheet, "its colour file " + coloursFile + " is for SCREEN " +
+                                       std::to_string(colours->screen) + ", not " + std::to_string(number));
+  ScreenSheetProgramRequest r;
+  r.dialect = dialect;
+  r.screen = number;
+  r.layout = tiles;
+  r.sheetBytes = memory.header.length;
+  r.colours = colours;
+  if (atX) r.left = *atX, r.top = *atY;
+  if (!masks.empty()) {
+    const std::optional<std::vector<uint8_t>> maskBytes = ReadWholeFile(masks, error);
+    if (!maskBytes) return FileFailed(call, masks, "cannot read it: " + error);
+    MemoryImage maskMemory;
+    SheetLayout maskTiles;
+    if (!ReadMemoryImage(*maskBytes, maskMemory, error) || !ReadScreenSheet(layout, maskMemory.data, maskTiles, error) ||
+        maskTiles.width != tiles.width || maskTiles.height != tiles.height || maskTiles.pictures != tiles.pictures)
+      return FileFailed(call, masks, "not a sheet of " + std::to_string(tiles.pictures) + " masks of " +
+                                         std::to_string(tiles.width) + " x " + std::to_string(tiles.height) +
+                                         " on SCREEN " + std::to_string(number));
+    r.masksBytes = maskMemory.header.length;
+  }
+  for (const auto& [file, name] : {std::pair{&sheet, &r.sheet}, std::pair{&masks, &r.masks}}) {
+    if (file->empty()) continue;
+    const std::optional<std::string> dosName = DosFileName(fs::path(*file).filename().string());
+    if (!dosName)
+      return FileFailed(call, *file,
+                        "not a DOS name, which the program could not open: rename it to at most 8 letters or "
+                        "digits, then .QVL");
+    *name = *dosName;
+  }
+  const Dialect& d = DialectOf(dialect);
+  if (!d.HasScreen(number))
+    return BadUsage(call, std::string(d.title) + " has no SCREEN " + std::to_string(number) + ": use --dialect qbasic");
+  std::string program;
+  if (!ScreenSheetProgram(r, program, error)) return atX ? BadUsage(call, error) : FileFailed(call, sheet, error);
   std::fwrite(program.data(), 1, program.size(), call.out);
   return kExitOk;
 }

@@ -20,3 +20,11 @@ int RunScreenSprite(const CommandCall& call, int screen, std::span<const std::st
 std::optional<int> WriteScreenSpriteBasic(const CommandCall& call, const std::string& sprite, const std::string& mask,
                                           std::optional<int> screen, std::optional<int> atX, std::optional<int> atY,
                                           const std::string& givenColours, BasicDialect dialect);
+
+// The program of a sheet of one of these screens (qvl sheet --screen N), with `masks` (empty:
+// none) drawn through its masks; nothing when `sheet` is no sheet of a screen the converter does
+// not write (--screen's `screen`, or the colour file's; a packed sheet whose screen neither says
+// is refused, as its bytes cannot tell).
+std::optional<int> WriteScreenSheetBasic(const CommandCall& call, const std::string& sheet, const std::string& masks,
+                                         std::optional<int> screen, std::optional<int> atX, std::optional<int> atY,
+                                         const std::string& givenColours, BasicDialect dialect);
