@@ -11,6 +11,7 @@
 
 #include "formats/get_put_array.h"
 #include "formats/screen_arrays.h"
+#include "formats/sheet.h"
 
 using testing::HasSubstr;
 
@@ -175,6 +176,42 @@ TEST(ScreenArrays, TheBytesTellPlanarFromPackedButNotOnePackedScreenFromAnother)
   EXPECT_EQ(numbers(packed), (std::vector<int>{2}));
   packed.push_back(0);
   EXPECT_EQ(numbers(packed), (std::vector<int>{}));
+}
+
+// A sheet of any screen: tile k's array at byte k x 2n (n its elements, an odd array padded by a
+// zero byte), each read here as documented; ReadScreenSheet finds the tiles again and refuses
+// bytes that are not whole arrays of one size.
+TEST(ScreenArrays, SheetsOfEveryScreenHoldTheirTilesAtWholeElements) {
+  struct Case {
+    int screen;
+    uint32_t width, height;  // 3 x 3 on SCREEN 1 and 13: odd arrays (4 + 3 and 4 + 9 bytes)
+  };
+  for (const Case& c : {Case{1, 3, 3}, Case{2, 10, 3}, Case{7, 5, 2}, Case{8, 17, 1}, Case{13, 3, 3}}) {
+    SCOPED_TRACE("SCREEN " + std::to_string(c.screen));
+    const ScreenLayout& l = Screen(c.screen);
+    std::vector<IndexedImage> tiles;
+    for (unsigned k = 0; k < 3; ++k) tiles.push_back(Random(c.width, c.height, l.colours, 7 + k));
+    const Bytes sheet = EncodeScreenSheet(l, tiles);
+    const uint64_t stride = (4 + uint64_t(l.planes) * c.height * ((c.width * unsigned(l.bitsPerPixel) + 7) / 8) + 1) / 2 * 2;
+    ASSERT_EQ(sheet.size(), 3 * stride);
+    for (size_t k = 0; k < 3; ++k) {
+      const Bytes one(sheet.begin() + ptrdiff_t(k * stride), sheet.begin() + ptrdiff_t((k + 1) * stride));
+      EXPECT_EQ(ReadAsDocumented(l.bitsPerPixel, l.planes, one).pixels, tiles[k].pixels) << k;
+    }
+    SheetLayout layout;
+    std::string reason;
+    ASSERT_TRUE(ReadScreenSheet(l, sheet, layout, reason)) << reason;
+    EXPECT_EQ(layout.width, c.width);
+    EXPECT_EQ(layout.height, c.height);
+    EXPECT_EQ(layout.pictures, 3u);
+    EXPECT_EQ(2 * uint64_t(layout.elements), stride);
+    // One array alone, a byte short, and a second array of another size are no sheets.
+    EXPECT_FALSE(ReadScreenSheet(l, Bytes(sheet.begin(), sheet.begin() + ptrdiff_t(stride)), layout, reason));
+    EXPECT_FALSE(ReadScreenSheet(l, Bytes(sheet.begin(), sheet.end() - 1), layout, reason));
+    Bytes other = sheet;
+    other[stride + 2] ^= 1;
+    EXPECT_FALSE(ReadScreenSheet(l, other, layout, reason));
+  }
 }
 
 }  // namespace

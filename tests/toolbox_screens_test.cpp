@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "formats/screen_arrays.h"
 #include "formats/screen_colours.h"
 #include "formats/screen_palette.h"
+#include "formats/sheet.h"
 #include "tests/test_support.h"
 
 using testing::HasSubstr;
@@ -250,7 +252,12 @@ TEST_F(Screens, RefusalsSayWhatEachScreenTakes) {
       {{"prep", "p.ppm", "A.QVL", "--screen", "1", "--background", "16"}, "display colour 0 to 15"},
       {{"prep", "p.ppm", "A.QVL", "--screen", "8", "--size", "641x10"}, "larger than SCREEN 8 (640x200)"},
       {{"prep", "p.ppm", "A.QVL", "--screen", "2", "--transparent", "0"}, "--transparent is for SCREEN 9 and 12"},
-      {{"sheet", "p.ppm", "S.QVL", "--tile", "8x8", "--screen", "13"}, "qvl prep --screen 13 makes"},
+      {{"sheet", "p.ppm", "S.QVL", "--tile", "8x8", "--screen", "13", "--transparent", "256"}, "0 to 15"},
+      {{"sheet", "p.ppm", "S.QVL", "--tile", "8x8", "--screen", "1", "--transparent", "4"}, "attributes 0 to 3"},
+      {{"sheet", "p.ppm", "S.QVL", "--tile", "321x8", "--screen", "7"}, "larger than SCREEN 7 (320x200)"},
+      {{"sheet", "p.ppm", "S.QVL", "--tile", "8x8", "--screen", "8", "--background", "1"}, "are for SCREEN 1"},
+      {{"sheet", "p.ppm", "p.ppm", "S.QVL", "--screen", "2"}, "frames of an animation are made for SCREEN 9"},
+      {{"sheet", "p.ppm", "S.QVL", "--tile", "8x8", "--screen", "7", "--palette", "own"}, "SCREEN 7 has fixed"},
       {{"png", "A.QVL", "A.PNG", "--screen", "3"}, "--screen takes 1, 2, 7, 8, 9, 12 or 13"},
   };
   for (const Case& c : cases) {
@@ -456,12 +463,219 @@ TEST_F(ScreenBuild, OneStepMakesTheFilesOfEveryScreen) {
     std::vector<std::string> args;
     std::string message;
   };
-  for (const Refusal& c : {Refusal{{"build", "cat.ppm", "--screen", "13", "--sprite"}, "SCREEN 13 takes a picture"},
+  for (const Refusal& c : {Refusal{{"build", "cat.ppm", "--screen", "13", "--sprite", "--dialect", "pcbasic"},
+                                   "PC-BASIC has no SCREEN 13"},
                            Refusal{{"build", "cat.ppm", "--screen", "13", "--dialect", "gwbasic"},
                                    "GW-BASIC has no SCREEN 13"}}) {
     const ts::RunResult r = Qvl(c.args, dir_.path);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_THAT(r.err, HasSubstr(c.message));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class ScreenSheets : public ::testing::Test {
+ protected:
+  ts::ScratchDir dir_{"qvlscreensheets"};
+};
+
+// RGBA as a PAM, a pixel from `at(x, y)`.
+template <typename At>
+void WritePam(const fs::path& file, int w, int h, At at) {
+  std::string bytes = "P7\nWIDTH " + std::to_string(w) + "\nHEIGHT " + std::to_string(h) +
+                      "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::array<uint8_t, 4> px = at(x, y);
+      bytes.append(px.begin(), px.end());
+    }
+  ts::WriteBytes(file, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+// The tiles of a sheet file, each decoded on the screen's layout.
+std::vector<IndexedImage> Tiles(const fs::path& file, int screen) {
+  const std::vector<uint8_t> bytes = ts::ReadBytes(file);
+  MemoryImage image;
+  std::string reason;
+  EXPECT_TRUE(ReadMemoryImage(bytes, image, reason)) << reason;
+  const ScreenLayout& layout = *ScreenLayoutNumbered(screen);
+  SheetLayout sheet;
+  std::vector<IndexedImage> tiles;
+  if (!ReadScreenSheet(layout, image.data, sheet, reason)) {
+    tiles.push_back(Attributes(file, screen));  // one tile: an array of its own
+    return tiles;
+  }
+  for (uint32_t k = 0; k < sheet.pictures; ++k) {
+    IndexedImage tile;
+    EXPECT_TRUE(DecodeScreenArray(layout, image.data.subspan(size_t(k) * 2 * sheet.elements), tile, reason)) << reason;
+    tiles.push_back(tile);
+  }
+  return tiles;
+}
+
+IndexedImage LeftColumns(const IndexedImage& image, uint32_t columns) {
+  IndexedImage out{columns, image.height, {}};
+  for (uint32_t y = 0; y < image.height; ++y)
+    for (uint32_t x = 0; x < columns; ++x) out.pixels.push_back(image.pixels[size_t(y) * image.width + x]);
+  return out;
+}
+
+// A 32x16 picture: its left half four opaque colours no screen shows exactly (each dithered),
+// its right half of alpha 0. Every tile and sprite keeps the two apart: the transparent half is
+// attribute 0 with every mask bit set, and the opaque half has exactly the attributes it has when
+// made alone (no error of a transparent pixel reaches it). Tiles of an opaque picture are each
+// the tile made alone; --first and --count take tiles out of the same cut.
+TEST_F(ScreenSheets, EachTileIsDitheredOnItsOwnAndTransparentPixelsTakeNoError) {
+  const std::array<std::array<uint8_t, 4>, 4> opaque = {
+      {{0xC0, 0x00, 0x00, 255}, {0xFF, 0x80, 0x00, 255}, {0xFF, 0xA5, 0x00, 255}, {0x80, 0x80, 0x80, 255}}};
+  const auto half = [&](int x, int y) {
+    return x < 16 ? opaque[size_t((x / 4 + y / 4) % 4)] : std::array<uint8_t, 4>{0xFF, 0x80, 0x00, 0};
+  };
+  WritePam(dir_ / "half.pam", 32, 16, half);
+  WritePam(dir_ / "left.pam", 16, 16, half);
+  const ts::Picture bands = Bands(32, 16);
+  ts::WritePpm(dir_ / "bands.ppm", bands);
+  ts::Picture right{16, 16, {}};
+  for (int y = 0; y < 16; ++y)
+    for (int x = 16; x < 32; ++x) right.pixels.push_back(bands.At(x, y));
+  ts::WritePpm(dir_ / "right.ppm", right);
+  struct Case {
+    int screen;
+    std::vector<std::string> options;
+    uint8_t clear;
+    bool fixedColours;  // else chosen for the whole picture: a tile alone may get others
+  };
+  const Case cases[] = {
+      {1, {"--cga-palette", "1", "--background", "0"}, 3, true}, {1, {}, 3, false}, {2, {}, 1, true},
+      {7, {}, 15, true}, {8, {}, 15, true}, {13, {}, 255, true}, {13, {"--palette", "own"}, 255, false},
+  };
+  for (const Case& c : cases) {
+    const std::string s = std::to_string(c.screen);
+    SCOPED_TRACE("SCREEN " + s + " " + testing::PrintToString(c.options));
+    const auto make = [&](std::vector<std::string> args) {
+      args.insert(args.end(), {"--screen", s, "--force"});
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      const ts::RunResult r = Qvl(args, dir_.path);
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      return r;
+    };
+    const ts::RunResult sheet = make({"sheet", "half.pam", "H.QVL", "--tile", "16x16", "--mask", "HM.QVL"});
+    EXPECT_THAT(sheet.out, HasSubstr("2 SCREEN " + s + " tiles of 16 x 16"));
+    make({"sheet", "left.pam", "L.QVL", "--tile", "16x16", "--mask", "LM.QVL"});
+    const std::vector<IndexedImage> tiles = Tiles(dir_ / "H.QVL", c.screen), masks = Tiles(dir_ / "HM.QVL", c.screen);
+    ASSERT_EQ(tiles.size(), 2u);
+    ASSERT_EQ(masks.size(), 2u);
+    EXPECT_EQ(tiles[1].pixels, std::vector<uint8_t>(256, 0));
+    EXPECT_EQ(masks[1].pixels, std::vector<uint8_t>(256, c.clear));
+    EXPECT_EQ(masks[0].pixels, std::vector<uint8_t>(256, 0));
+    const IndexedImage alone = Tiles(dir_ / "L.QVL", c.screen)[0];
+    EXPECT_EQ(tiles[0].pixels, alone.pixels) << "a transparent pixel passed on error";
+    EXPECT_GT(std::set<uint8_t>(alone.pixels.begin(), alone.pixels.end()).size(), 1u) << "dithered";
+    // A sprite (one picture, no tiles) keeps its transparent pixels apart the same way.
+    make({"sprite", "half.pam", "S.QVL", "SM.QVL", "--size", "32x16"});
+    make({"sprite", "left.pam", "T.QVL", "TM.QVL", "--size", "16x16"});
+    const IndexedImage sprite = Attributes(dir_ / "S.QVL", c.screen);
+    EXPECT_EQ(LeftColumns(sprite, 16).pixels, Attributes(dir_ / "T.QVL", c.screen).pixels);
+    // Opaque tiles: tile 1 is the right half made alone; --first 1 --count 1 takes just it.
+    make({"sheet", "bands.ppm", "B.QVL", "--tile", "16x16"});
+    make({"sheet", "right.ppm", "R.QVL", "--tile", "16x16"});
+    make({"sheet", "bands.ppm", "F.QVL", "--tile", "16x16", "--first", "1", "--count", "1"});
+    const std::vector<IndexedImage> opaqueTiles = Tiles(dir_ / "B.QVL", c.screen);
+    ASSERT_EQ(opaqueTiles.size(), 2u);
+    if (c.fixedColours) {
+      EXPECT_EQ(opaqueTiles[1].pixels, Tiles(dir_ / "R.QVL", c.screen)[0].pixels);
+    }
+    EXPECT_EQ(opaqueTiles[1].pixels, Tiles(dir_ / "F.QVL", c.screen)[0].pixels);
+  }
+}
+
+// qvl basic of a sheet of each screen, in the forms of the sheets of SCREEN 9 and 12: QBasic
+// PUTs each tile by element, GW-BASIC and PC-BASIC copy every tile into an array of its own
+// once at load, or, where those would not fit PC-BASIC's arrays, before each PUT; the screen's
+// colours are set; a missing file is named; qvl build makes both in one step.
+TEST_F(ScreenSheets, ProgramsOfEveryScreenAndDialect) {
+  ts::WritePpm(dir_ / "p.ppm", Bands(64, 40));
+  ts::WritePpm(dir_ / "big.ppm", Bands(320, 200));
+  for (const std::string s : {"1", "2", "7", "8", "13"})
+    ASSERT_EQ(Qvl({"sheet", "p.ppm", "S" + s + ".QVL", "--tile", "16x20", "--mask", "M" + s + ".QVL", "--screen", s},
+                  dir_.path)
+                  .exitCode,
+              0)
+        << s;
+  ASSERT_EQ(Qvl({"sheet", "p.ppm", "OWN.QVL", "--tile", "16x20", "--screen", "13", "--palette", "own"}, dir_.path)
+                .exitCode,
+            0);
+  ASSERT_EQ(Qvl({"sheet", "big.ppm", "BIG.QVL", "--tile", "16x16", "--mask", "BIGM.QVL", "--screen", "7"}, dir_.path)
+                .exitCode,
+            0);
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> lines, absent;
+  };
+  const std::string copied = "FOR Q% = 0 TO 41: T7%(Q%) = A%(294 + Q%): NEXT Q%";  // SCREEN 1: 42 elements a tile
+  const Case cases[] = {
+      {{"S1.QVL", "--sprite", "M1.QVL", "--dialect", "pcbasic"},
+       {"SCREEN 1", "COLOR ", "OPEN F$ FOR INPUT AS #1: CLOSE #1: OPEN \"R\"", copied, "ERASE A%, B%",
+        "MOD 4, BF", "PUT (5, 5), U0%, AND: PUT (5, 5), T0%, OR: PUT (24, 5), U1%, AND"},
+       {"BLOAD"}},
+      {{"S1.QVL", "--dialect", "gwbasic", "--at", "10,20"},
+       {"DEF SEG: BLOAD F$, VARPTR(A%(0))", copied, "PUT (10, 20), T0%, PSET"}, {"OPEN \"R\"", "U0%"}},
+      {{"S2.QVL", "--screen", "2", "--dialect", "qbasic"},
+       {"SCREEN 2", "DEF SEG = VARSEG(A%(0))", "PUT (X%, Y%), A%(K% * 22), PSET"}, {"T0%", "COLOR"}},
+      {{"S7.QVL", "--sprite", "M7.QVL", "--screen", "7", "--dialect", "qbasic"},
+       {"SCREEN 7", "PUT (X%, Y%), B%(K% * 82), AND: PUT (X%, Y%), A%(K% * 82), OR", "MOD 16, BF"}, {"PALETTE"}},
+      {{"S8.QVL", "--screen", "8", "--dialect", "pcbasic"}, {"SCREEN 8", "T7%(Q%) = A%(574 + Q%)"}, {"PALETTE"}},
+      {{"S13.QVL", "--sprite", "M13.QVL"}, {"SCREEN 13", "A%(K% * 162), OR"}, {"PALETTE", "DATA"}},
+      {{"OWN.QVL"}, {"SCREEN 13", "PALETTE I%, R% + 256& * G% + 65536 * B%", "DATA 0,0,0,"}, {}},
+      // 240 tiles of 132 bytes do not fit PC-BASIC's arrays twice over: each copied before its PUT.
+      {{"BIG.QVL", "--screen", "7", "--dialect", "pcbasic"},
+       {"FOR Q% = 0 TO 65: T%(Q%) = A%(K% * 66 + Q%): NEXT Q%", "PUT (X%, Y%), T%, PSET", "K$ = INPUT$(1)"},
+       {"T0%"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> args = {"basic"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ts::RunResult r = Qvl(args, dir_.path);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const std::string& line : c.lines) EXPECT_THAT(r.out, HasSubstr(line));
+    for (const std::string& line : c.absent) EXPECT_THAT(r.out, testing::Not(HasSubstr(line)));
+    EXPECT_THAT(r.out, HasSubstr("\" not found\""));
+  }
+  struct Refusal {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string message;
+  };
+  const Refusal refusals[] = {
+      {{"basic", "S13.QVL", "--dialect", "gwbasic"}, 2, "GW-BASIC has no SCREEN 13"},
+      {{"basic", "S2.QVL"}, 1, "give --screen"},
+      {{"basic", "S7.QVL", "--screen", "7", "--sprite", "M1.QVL"}, 1, "not a sheet of 8 masks of 16 x 20"},
+      {{"basic", "S1.QVL", "--at", "310,0"}, 2, "would reach past the edge of SCREEN 1"},
+      {{"basic", "BIG.QVL", "--sprite", "BIGM.QVL", "--screen", "7", "--dialect", "pcbasic"}, 1,
+       "the program's arrays take 63624 bytes, PC-BASIC holds about 60,000"},
+      {{"build", "p.ppm", "--screen", "7", "--screen-full"}, 2, "full screens are made for SCREEN 9 and 12"},
+  };
+  for (const Refusal& c : refusals) {
+    const ts::RunResult r = Qvl(c.args, dir_.path);
+    EXPECT_EQ(r.exitCode, c.exitCode) << testing::PrintToString(c.args);
+    EXPECT_THAT(r.err, HasSubstr(c.message)) << testing::PrintToString(c.args);
+  }
+  // One step: the sheet (and its colour file) and the program that shows it; a sprite likewise.
+  for (const std::string& kind : {std::string("--sheet"), std::string("--sprite")}) {
+    std::vector<std::string> args = {"build", "p.ppm", "--screen", "1", "--name", "ONE"};
+    args.push_back(kind);
+    if (kind == "--sheet") args.push_back("16x20");
+    const ts::RunResult r = Qvl(args, dir_.path);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir_ / "ONE.PAL"));
+    const std::vector<uint8_t> program = ts::ReadBytes(dir_ / "ONE.BAS");
+    const std::string text(program.begin(), program.end());
+    EXPECT_THAT(text, HasSubstr("SCREEN 1"));
+    EXPECT_THAT(text, HasSubstr(kind == "--sheet" ? "PUT (24, 5), T1%, PSET" : "ONEM.QVL"));
   }
 }
 
