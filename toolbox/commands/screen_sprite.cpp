@@ -157,12 +157,15 @@ std::optional<int> WriteScreenSheetBasic(const CommandCall& call, const std::str
     // A planar sheet is one of SCREEN 9 and 12 unless --screen says 7 or 8; a packed one says
     // nothing of its screen.
     if (ReadSheet(memory.data, tiles, error)) return std::nullopt;
-    std::string packed;
+    std::vector<std::string> packed;
     for (const ScreenLayout& l : kScreenLayouts)
       if (!l.Planar() && ReadScreenSheet(l, memory.data, tiles, error))
-        packed += (packed.empty() ? "" : " or ") + std::string("SCREEN ") + std::to_string(l.screen.number);
+        packed.push_back("SCREEN " + std::to_string(l.screen.number));
     if (packed.empty()) return std::nullopt;
-    return FileFailed(call, sheet, "its bytes are a sheet of " + packed + ", which they cannot tell apart: give --screen");
+    std::string which;
+    for (size_t i = 0; i < packed.size(); ++i)
+      which += (i == 0 ? "" : i + 1 == packed.size() ? " or " : ", ") + packed[i];
+    return FileFailed(call, sheet, "its bytes are a sheet of " + which + ", which they cannot tell apart: give --screen");
   }
   if (!ToolboxWritesScreen(number)) return std::nullopt;
   const ScreenLayout& layout = *ScreenLayoutNumbered(number);
