@@ -1,9 +1,11 @@
 #include "toolbox/basic/screen_program.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "formats/screen_arrays.h"
+#include "formats/screen_memory.h"
 
 #include "toolbox/basic/loaders.h"
 #include "toolbox/basic/program.h"
@@ -241,4 +243,30 @@ bool ScreenSheetProgram(const ScreenSheetProgramRequest& r, std::string& program
   if (!ok) program.clear();
   if (form) *form = chosen;
   return ok;
+
+std::string ScreenMemoryProgram(const ScreenMemoryRequest& r) {
+  const Dialect& d = DialectOf(r.dialect);
+  const ScreenLayout& layout = *ScreenLayoutNumbered(r.screen);
+  BasicProgram program(d);
+  const uint16_t segment = ScreenMemorySegment(layout);
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%04Xh", unsigned(segment));
+  program.Remark("A full SCREEN " + Number(r.screen) + " screen from its display memory: " +
+                 (r.files.size() == 1 ? r.files[0] : r.files.front() + " to " + r.files.back() + ", a plane each,") +
+                 " BLOADed at " + hex + ".");
+  program.Remark("For " + std::string(d.family) + ". A key ends the program.");
+  TrapMissingFiles(program);
+  program.Line("SCREEN " + Number(r.screen));
+  SetColours(program, r.screen, r.colours, "screen");
+  std::snprintf(hex, sizeof hex, "%X", unsigned(segment));
+  program.Line("DEF SEG = &H" + std::string(hex));
+  const auto mapMask = [](int planes) { return "OUT &H3C4, 2: OUT &H3C5, " + Number(planes); };
+  for (size_t p = 0; p < r.files.size(); ++p)
+    program.Line(std::string(kFileVariable) + " = " + Quoted(r.files[p]) + ": " +
+                 (r.files.size() > 1 ? mapMask(1 << p) + ": " : "") + "BLOAD " + kFileVariable + ", 0");
+  program.Line(r.files.size() > 1 ? mapMask(15) + ": DEF SEG" : "DEF SEG");
+  program.Statements({"K$ = INPUT$(1)", "SCREEN 0: WIDTH 80", "END"});
+  AddColourData(program, r.screen, r.colours);
+  AddMissingFileHandler(program);
+  return program.Text();
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "formats/screen_colours.h"
 #include "formats/sheet.h"
@@ -64,3 +65,16 @@ struct ScreenSheetProgramRequest {
 // past the screen's edge, or the arrays take more than the dialect holds.
 bool ScreenSheetProgram(const ScreenSheetProgramRequest& request, std::string& program, std::string& reason,
                         TileForm* form = nullptr);
+
+// A full screen of SCREEN 1, 2, 7, 8 or 13 from its display memory (formats/screen_memory.h):
+// each file BLOADed at offset 0 of the screen's segment, the planes of SCREEN 7 and 8 each with the
+// Sequencer's map mask selecting it (and all four again after them). The screen's colours are
+// set before the first BLOAD as for its picture. Every dialect that has the screen BLOADs into
+// display memory, PC-BASIC too (into the segment a file records, which is the screen's).
+struct ScreenMemoryRequest {
+  BasicDialect dialect = BasicDialect::QBasic;
+  int screen = 7;                  // 1, 2, 7, 8 or 13, a screen the dialect has
+  std::vector<std::string> files;  // DOS names: one, or the four planes in order
+  std::optional<ScreenColours> colours;
+};
+std::string ScreenMemoryProgram(const ScreenMemoryRequest& request);

@@ -19,6 +19,7 @@
 #include "toolbox/commands/basic_games.h"
 #include "toolbox/cli/output_file.h"
 #include "toolbox/commands/commands.h"
+#include "toolbox/commands/full_screen.h"
 #include "toolbox/commands/screen_image.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +32,7 @@ constexpr char kUsage[] =
     "       qvl basic SHEET.QVL [--sprite MASKS.QVL] [options]  every tile of a sheet (qvl sheet)\n"
     "       qvl basic NAME1.QVL NAME2.QVL ... [options]         strips one below the other (qvl screen)\n"
     "       qvl basic NAME.PL0 NAME.PL1 NAME.PL2 NAME.PL3 [options]  planes (qvl screen --planes)\n"
+    "       qvl basic NAME.SCR [--screen 2] [options]   a full SCREEN 1, 2 or 13 screen's memory (qvl screen)\n"
     "       qvl basic FILE.QVL [--sprite MASK.QVL] --routine [--prefix P] [--lines FIRST-LAST]\n"
     "         a loader to merge into a program of one's own\n"
     "       qvl basic --example BACKGROUND SPRITE.QVL MASK.QVL [SPRITE2.QVL MASK2.QVL] [options]\n"
@@ -261,6 +263,14 @@ int RunBasic(const CommandCall& call) {
     files.insert(files.begin(), *file);
     return WriteExampleGame(call, files, request.dialect, atX.value_or(-1), atY.value_or(0));
   }
+  // The display memory of a full screen of SCREEN 1, 2, 7, 8 or 13 (qvl screen --screen N).
+  if (std::string unread; !masks)
+    if (const auto bytes = ReadWholeFile(*file, unread); bytes && !ToolboxScreensOfMemory(*bytes).empty()) {
+      if (atX) return usage("--at places a picture: a full screen's display memory fills the screen");
+      std::vector<std::string> all = {*file};
+      all.insert(all.end(), files.begin(), files.end());
+      return WriteScreenMemoryBasic(call, all, screen.value_or(0), givenPalette, request.dialect);
+    }
   if (screen && !dialect.HasScreen(*screen))
     return usage(std::string(dialect.title) + " has no SCREEN " + std::to_string(*screen) + ": use --screen " +
                  std::to_string(dialect.defaultScreen));
