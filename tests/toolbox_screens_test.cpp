@@ -657,7 +657,6 @@ TEST_F(ScreenSheets, ProgramsOfEveryScreenAndDialect) {
       {{"basic", "S1.QVL", "--at", "310,0"}, 2, "would reach past the edge of SCREEN 1"},
       {{"basic", "BIG.QVL", "--sprite", "BIGM.QVL", "--screen", "7", "--dialect", "pcbasic"}, 1,
        "the program's arrays take 63624 bytes, PC-BASIC holds about 60,000"},
-      {{"build", "p.ppm", "--screen", "7", "--screen-full"}, 2, "full screens are made for SCREEN 9 and 12"},
   };
   for (const Refusal& c : refusals) {
     const ts::RunResult r = Qvl(c.args, dir_.path);

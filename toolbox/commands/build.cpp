@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "formats/basic_screens.h"
+#include "formats/screen_arrays.h"
+#include "formats/screen_memory.h"
 #include "formats/terminal_text.h"
 #include "toolbox/basic/dialects.h"
 #include "toolbox/cli/command_line.h"
@@ -33,7 +35,9 @@ const std::string kUsage = std::string(
     "                  with a palette of its own, NAME.BAS (qvl basic)\n"
     "  --sprite        NAME.QVL and its mask NAMEM.QVL (qvl sprite), NAME.BAS draws it through it\n"
     "  --sheet WxH     NAME.QVL of tiles W x H (qvl sheet), NAME.BAS shows every tile\n"
-    "  --screen-full   the whole screen as strips NAME1.QVL, NAME2.QVL, ... (qvl screen)\n"
+    "  --screen-full   the whole screen as strips NAME1.QVL, NAME2.QVL, ... (qvl screen); on\n"
+    "                  SCREEN 1, 2 and 13 as its display memory NAME.SCR, on 7 and 8 as its planes\n"
+    "                  NAME.PL0 to NAME.PL3 (qvl screen --screen N), BLOADed by the program\n"
     "Then prints the one command that runs the program.\n\n"
     "Options:\n"
     "  --dialect D          the BASIC the program is for: pcbasic (the default), gwbasic or qbasic\n"
@@ -158,9 +162,6 @@ int RunBuild(const CommandCall& call) {
   if (!picture) return usage("no picture named");
   const int shown = screen.value_or(dialect->defaultScreen);
   const bool toolboxScreen = ToolboxWritesScreen(shown);
-  if (toolboxScreen && kind == Kind::FullScreen)
-    return usage("SCREEN " + std::to_string(shown) + " takes a picture, a sprite or a sheet: full screens are made "
-                 "for SCREEN 9 and 12");
   if (!dialect->HasScreen(shown)) {
     const BasicScreen* target = ScreenNumbered(shown);
     return usage(target ? NoSuchScreen(*target)
@@ -225,6 +226,14 @@ int RunBuild(const CommandCall& call) {
       full.insert(full.end(), passed.begin(), passed.end());
       if ((status = RunStep(call, kScreenCommand, full, false, &report)) != kExitOk) return status;
       std::fputs(WithoutLines(report, "qvl basic ").c_str(), call.out);
+      if (toolboxScreen) {
+        // The screen's display memory, the fastest load in every dialect (qvl screen --screen N).
+        const ScreenLayout& layout = *ScreenLayoutNumbered(shown);
+        if (ScreenMemoryFiles(layout) == 1) basicWords.push_back(in(dos + ".SCR"));
+        for (int p = 0; ScreenMemoryFiles(layout) > 1 && p < ScreenMemoryFiles(layout); ++p)
+          basicWords.push_back(in(dos + ".PL" + std::to_string(p)));
+        break;
+      }
       const BasicScreen* target = ScreenNumbered(shown);
       const IndexedImage whole{uint32_t(target->width), uint32_t(target->height),
                                std::vector<uint8_t>(size_t(target->width) * size_t(target->height), 0)};

@@ -137,8 +137,8 @@ bool ReadScreenMemory(std::vector<std::string> files, int screen, const std::str
       return false;
     }
     if (const int named = PlaneOfName(files[k]); count > 1 && named >= 0 && named != int(k)) {
-      reason = "plane " + std::to_string(k) + " must come " + std::to_string(k + 1) + (k == 0 ? "st" : "th") +
-               ": the files are NAME.PL0 to NAME.PL3 in order";
+      reason = "its name says plane " + std::to_string(named) + ", given in the place of plane " + std::to_string(k) +
+               ": give NAME.PL0 to NAME.PL3 in order";
       return false;
     }
     contents.push_back(std::move(*bytes));
@@ -172,8 +172,9 @@ std::vector<std::string> DescribeScreenMemory(const std::string& file, std::span
   const std::string name = fs::path(file).filename().string();
   std::string what = count > 1 ? "plane " + (plane >= 0 ? std::to_string(plane) : std::string("?")) + " of " : "";
   lines.push_back("memory     " + what + "SCREEN " + (known ? std::to_string(l.screen.number) : ScreensText(candidates)) +
-                  "'s display memory, " + std::to_string(l.screen.width) + " x " + std::to_string(l.screen.height) +
-                  ", " + std::to_string(image.header.length) + " bytes for segment " + Hex4(image.header.segment));
+                  "'s display memory, " +
+                  (known ? std::to_string(l.screen.width) + " x " + std::to_string(l.screen.height) + ", " : "") +
+                  std::to_string(image.header.length) + " bytes for segment " + Hex4(image.header.segment));
   if (!known) {
     lines.push_back("screen     " + reason);
   } else if (count > 1) {

@@ -13,6 +13,7 @@
 #include "toolbox/cli/command_line.h"
 #include "toolbox/cli/files.h"
 #include "toolbox/commands/commands.h"
+#include "toolbox/commands/full_screen.h"
 #include "toolbox/commands/info_sheet.h"
 #include "toolbox/commands/palette_option.h"
 #include "toolbox/commands/screen_image.h"
@@ -32,7 +33,10 @@ constexpr char kUsage[] =
     "A packed array (SCREEN 1, 2 and 13, qvl prep --screen N): its screen, from its colour file\n"
     "NAME.PAL or --screen, or every screen whose layout its bytes fit.\n"
     "The toolbox's other files: a palette file (NAME.PAL: its screen and colours) and a plane of\n"
-    "display memory (NAME.PL0 to NAME.PL3 of qvl screen --planes: its screen and how to load it).\n"
+    "display memory (NAME.PL0 to NAME.PL3 of qvl screen --planes: its screen and how to load it),\n"
+    "and a full screen's display memory of SCREEN 1, 2, 7, 8 or 13 (qvl screen --screen N: NAME.SCR\n"
+    "or NAME.PL0 to NAME.PL3); SCREEN 1's and 2's are alike but for the colour file NAME.PAL beside a\n"
+    "SCREEN 1 screen, so --screen says which where there is none.\n"
     "FILE - is standard input.\n"
     "  --json     one JSON array with an object per file\n"
     "  --screen   read every file as that screen's array\n"
@@ -189,8 +193,17 @@ std::string HexColours(const ScreenPalette& palette, std::string* json) {
 
 // The toolbox's own files that are no image array: a palette file (NAME.PAL) and a plane of
 // display memory (NAME.PL0 to NAME.PL3 of qvl screen --planes). Nothing for another file.
-std::optional<Report> DescribeOwnFile(const std::string& file, std::span<const uint8_t> bytes) {
+std::optional<Report> DescribeOwnFile(const std::string& file, std::span<const uint8_t> bytes, int screen,
+                                      const std::string& given) {
   Report r;
+  // A full screen's display memory of SCREEN 1, 2, 7, 8 or 13 (qvl screen --screen N).
+  if (!ToolboxScreensOfMemory(bytes).empty()) {
+    std::optional<ScreenColours> colours;
+    std::string coloursFile, unread;
+    if (!FindScreenColours(file, given, colours, coloursFile, unread)) colours.reset();
+    r.lines = DescribeScreenMemory(file, bytes, screen, colours, r.json);
+    return r;
+  }
   ScreenPalette palette;
   std::string unused;
   if (DecodePaletteFile(bytes, palette, unused)) {
@@ -259,7 +272,7 @@ int RunInfo(const CommandCall& call) {
     ImageFile image;
     bool ok = bytes.has_value();
     if (!ok) error = "cannot read it: " + error;
-    if (const std::optional<Report> own = ok ? DescribeOwnFile(file, *bytes) : std::nullopt) {
+    if (const std::optional<Report> own = ok ? DescribeOwnFile(file, *bytes, screen, given) : std::nullopt) {
       if (json) {
         std::string object = "  {\"file\": " + JsonString(file);
         for (const std::string& member : own->json) object += ", " + member;

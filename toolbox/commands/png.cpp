@@ -9,6 +9,7 @@
 #include "toolbox/cli/files.h"
 #include "toolbox/cli/output_file.h"
 #include "toolbox/commands/commands.h"
+#include "toolbox/commands/full_screen.h"
 #include "toolbox/commands/palette_option.h"
 #include "toolbox/commands/screen_image.h"
 
@@ -26,7 +27,9 @@ constexpr char kUsage[] =
     "colours (SCREEN 1 and 13: those of its colour file NAME.PAL), each pixel's value its\n"
     "attribute. The bytes tell a planar array (SCREEN 7 to 12) from a packed one (1, 2, 13), and\n"
     "the colour file tells SCREEN 1 and 13; --screen N says which screen's layout to read where\n"
-    "neither does (a SCREEN 2 file).\n";
+    "neither does (a SCREEN 2 file).\n"
+    "A full screen's display memory (qvl screen --screen 1|2|7|8|13: NAME.SCR, or NAME.PL0 with\n"
+    "NAME.PL1 to NAME.PL3 beside it) is shown whole; SCREEN 2's NAME.SCR takes --screen 2.\n";
 
 int RunPng(const CommandCall& call) {
   bool force = false;
@@ -59,6 +62,20 @@ int RunPng(const CommandCall& call) {
   std::optional<ScreenColours> colours;
   std::string coloursFile;
   if (!FindScreenColours(in, given, colours, coloursFile, error)) return fail(coloursFile, error);
+  // A full screen's display memory: its one file, or its plane 0 to 3 with the others beside it.
+  if (!ToolboxScreensOfMemory(*bytes).empty()) {
+    ScreenMemoryRead read;
+    std::string file;
+    if (!ReadScreenMemory({in}, screen, given, true, read, file, error)) return fail(file, error);
+    const std::vector<Rgb> shown =
+        ShownScreenColours(read.layout->screen.number, read.colours ? &*read.colours : nullptr);
+    std::vector<uint8_t> png;
+    if (!call.host.encodeIndexedPng(int(read.screen.width), int(read.screen.height), read.screen.pixels.data(),
+                                    shown.data(), int(shown.size()), png, error))
+      return fail(out, "cannot write it: " + error);
+    if (!SaveOutput(out, png, rules, error)) return fail(out, error);
+    return kExitOk;
+  }
   MemoryImage memory;
   if (ReadMemoryImage(*bytes, memory, error) && ReadByToolboxScreens(memory.data, screen, colours)) {
     ScreenImage any;
