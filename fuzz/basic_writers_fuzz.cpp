@@ -1,6 +1,7 @@
 // The BASIC program writers on any request. The first 13 bytes choose the kind of program (one
 // picture, a sprite through its mask, a sheet with or without masks, strips, planes, a loader
-// routine, the example game, an animation, one picture of SCREEN 1, 2 or 13), the dialect, the
+// routine, the example game, an animation, one picture of SCREEN 1, 2 or 13, a full screen's
+// display memory), the dialect, the
 // screen, the position (a routine's first and last line), the pictures' sizes and the header's
 // length, and how many tiles, strips or frames; the rest, split at line ends, are the host's file
 // names, which become DOS names as qvl basic makes them. A program written is printable ASCII with
@@ -210,6 +211,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       opened = {names[0]};
       break;
     }
+    case 9:
+      if (data[1] & 0x40) {  // a full screen's display memory, on a screen the dialect has
+        const int full[] = {1, 2, 7, 8, 13};
+        ScreenMemoryRequest r;
+        r.dialect = dialect;
+        r.screen = full[data[1] % 5];
+        if (!DialectOf(dialect).HasScreen(r.screen)) return 0;
+        const size_t files = r.screen == 7 || r.screen == 8 ? 4 : 1;
+        for (size_t k = 0; k < files; ++k) r.files.push_back(names[k]);
+        if (data[12] & 1) {
+          ScreenColours colours = DefaultScreenColours(r.screen);
+          colours.cga = {data[12] >> 1 & 1, data[12] >> 2 & 15};
+          for (size_t i = 0; i < 256; ++i) colours.dac[i] = {uint8_t(i * data[12] & 63), uint8_t(i & 63), uint8_t(data[12] & 63)};
+          r.colours = colours;
+        }
+        program = ScreenMemoryProgram(r);
+        written = true;
+        opened = r.files;
+        // BLOADs only: no OPEN, which could create a file (the names, any words, left out).
+        std::string statements = program;
+        for (const std::string& name : r.files)
+          for (size_t at; (at = statements.find(name)) != std::string::npos;) statements.erase(at, name.size());
+        FUZZ_CHECK(statements.find("BLOAD") != std::string::npos && statements.find("OPEN") == std::string::npos);
+        break;
+      }
+      [[fallthrough]];
     default: {  // one picture of SCREEN 1, 2 or 13 as qvl basic asks: on a screen the dialect has, where it fits
       const int packed[] = {1, 2, 13};
       PackedPictureRequest r;

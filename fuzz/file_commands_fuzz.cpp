@@ -25,13 +25,15 @@
 #include "toolbox/basic/page_files.h"
 #include "toolbox/cli/files.h"
 #include "toolbox/commands/command.h"
+#include "toolbox/commands/full_screen.h"
 
 namespace {
 
 // Names of every kind: DOS names, one too long for DOS, UTF-8 and a byte that is not UTF-8, and
 // the names of the toolbox's palette and plane files.
 const char* const kNames[] = {"PIC.QVL",    "A1.QVL",    "picture.qvl", "LONGNAME9.QVL", "\xC3\x89.QVL", "x\x9B.QVL",
-                              "a\"b\\c.QVL", "S.QVL",     "PIC.PAL",     "SCREEN.PL2",    "walk.qvl",     "FN.QVL"};
+                              "a\"b\\c.QVL", "S.QVL",     "PIC.PAL",     "SCREEN.PL2",    "walk.qvl",     "FN.QVL",
+                              "FULL.SCR"};
 const int kScreens[] = {0, 1, 2, 7, 8, 9, 12, 13};  // 0: none given
 // --routine's --prefix and --lines, good and bad.
 const char* const kPrefixes[] = {"", "SPR", "A1", "FNX", "1A", "ABCDEFG", "x y", "Z"};
@@ -132,7 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IndexedImage decoded;
   const bool decodes = isImage && DecodeGetPutArray(image.array(), decoded, why);
   FUZZ_CHECK(picture.status != kExitBadUsage);
-  if (plain) FUZZ_CHECK(!decodes || picture.status == kExitOk);
+  // A file whose header names a screen's display memory is read as that memory, however its
+  // data would decode as an array.
+  const bool memoryFile = !ToolboxScreensOfMemory(first).empty();
+  if (plain && !memoryFile) FUZZ_CHECK(!decodes || picture.status == kExitOk);
   FUZZ_CHECK(fuzz::Exists(png) == (picture.status == kExitOk));
   if (picture.status == kExitOk) {
     FUZZ_CHECK(picture.err.empty());
@@ -141,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(fuzz::PngSize(written, width, height));
     // The largest picture a file holds: SCREEN 2's 8 pixels a byte of a 65535-byte array.
     FUZZ_CHECK(width >= 1 && height >= 1 && uint64_t(width) * height <= 8 * 65535);
-    if (plain && decodes) FUZZ_CHECK(width == image.width && height == image.height);
+    if (plain && decodes && !memoryFile) FUZZ_CHECK(width == image.width && height == image.height);
     // What png and info read, both take.
     if (split == 0) FUZZ_CHECK(text.status == kExitOk);
   } else {

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <string>
 
+#include "formats/memory_image.h"
 #include "formats/screen_arrays.h"
+#include "formats/screen_memory.h"
 #include "fuzz/fuzz_outputs.h"
 #include "fuzz/fuzz_target.h"
 #include "toolbox/basic/dialects.h"
@@ -111,6 +113,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(back.width == shown.image.width && back.height == shown.image.height);
       FUZZ_CHECK(back.pixels == shown.image.pixels);
       FUZZ_CHECK(ShownPixels(shown).size() == shown.image.pixels.size());
+      // On a full screen, as qvl screen writes it: the screen's display memory reads back the same.
+      const uint32_t screenWidth = uint32_t(shown.layout->screen.width), screenHeight = uint32_t(shown.layout->screen.height);
+      if (shown.image.width <= screenWidth && shown.image.height <= screenHeight) {
+        IndexedImage full{screenWidth, screenHeight, std::vector<uint8_t>(size_t(screenWidth) * screenHeight, 0)};
+        for (uint32_t y = 0; y < shown.image.height; ++y)
+          for (uint32_t x = 0; x < shown.image.width; ++x) full.pixels[size_t(y) * screenWidth + x] = shown.image.At(x, y);
+        const std::vector<std::vector<uint8_t>> memory = EncodeScreenMemory(*shown.layout, full);
+        FUZZ_CHECK(memory.size() == size_t(ScreenMemoryFiles(*shown.layout)));
+        const std::vector<std::span<const uint8_t>> files(memory.begin(), memory.end());
+        IndexedImage again;
+        FUZZ_CHECK(DecodeScreenMemory(*shown.layout, files, again, whyNot));
+        FUZZ_CHECK(again.pixels == full.pixels);
+      }
     } else {
       FUZZ_CHECK(!whyNot.empty() && whyNot.find('\n') == std::string::npos);
     }
@@ -159,13 +174,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteFile(picture, fuzz::Bytes(file.begin(), file.end()));
     std::filesystem::create_directory(out);
     const Dialect& dialect = Dialects()[size_t(data[0] >> 6) % Dialects().size()];
-    const int kind = data[2] & 3;  // 0 and 3 a picture, 1 a sprite, 2 a sheet
+    const int kind = data[2] & 3;  // 0 a picture, 1 a sprite, 2 a sheet, 3 a full screen
     const int toolboxScreens[] = {1, 2, 7, 8, 13};
     const int screen = kind == 1 || kind == 2 ? o.screen : toolboxScreens[data[3] % 5];
     std::vector<std::string> words = {"build", picture.string(), "--dialect", std::string(dialect.option),
                                       "--screen", std::to_string(screen), "--out", out.string()};
     if (kind == 1) words.push_back("--sprite");
     if (kind == 2) words.insert(words.end(), {"--sheet", "8x8"});
+    if (kind == 3) words.push_back("--screen-full");
     const fuzz::QvlResult built = fuzz::RunQvl(words);
     FUZZ_CHECK(fuzz::IsTerminalText(built.out));
     std::vector<std::string> listing = fuzz::Listing(fuzz::Drive());
@@ -179,7 +195,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const fuzz::Bytes program = fuzz::ReadFile(fuzz::Drive() / *bas);
       FUZZ_CHECK(fuzz::IsBasicProgram(std::string_view(reinterpret_cast<const char*>(program.data()), program.size()),
                                       dialect.lineNumbers));
-      if (kind == 0 || kind == 3) {
+      if (kind == 3) {  // the screen's display memory, each file of the screen's size
+        const ScreenLayout& layout = *ScreenLayoutNumbered(screen);
+        const std::string stem = bas->substr(0, bas->size() - 4);
+        std::vector<fuzz::Bytes> files;
+        std::vector<std::span<const uint8_t>> data;
+        for (int p = 0; p < ScreenMemoryFiles(layout); ++p) {
+          const std::string file = stem + (ScreenMemoryFiles(layout) == 1 ? ".SCR" : ".PL" + std::to_string(p));
+          FUZZ_CHECK(std::find(listing.begin(), listing.end(), file) != listing.end());
+          files.push_back(fuzz::ReadFile(fuzz::Drive() / file));
+        }
+        for (const fuzz::Bytes& f : files) {
+          MemoryImage image;
+          std::string whyNotMemory;
+          FUZZ_CHECK(ReadMemoryImage(f, image, whyNotMemory) && image.header.segment == ScreenMemorySegment(layout));
+          data.push_back(image.data);
+        }
+        IndexedImage full;
+        std::string whyFull;
+        FUZZ_CHECK(DecodeScreenMemory(layout, data, full, whyFull));
+      }
+      if (kind == 0) {
         const std::string qvl = bas->substr(0, bas->size() - 4) + ".QVL";
         FUZZ_CHECK(std::find(listing.begin(), listing.end(), qvl) != listing.end());
         ScreenImage shown;
