@@ -229,10 +229,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         program = ScreenMemoryProgram(r);
         written = true;
         opened = r.files;
-        // BLOADs only: no OPEN, which could create a file (the names, any words, left out).
-        std::string statements = program;
-        for (const std::string& name : r.files)
-          for (size_t at; (at = statements.find(name)) != std::string::npos;) statements.erase(at, name.size());
+        // BLOADs only: no OPEN, which could create a file (remarks and quoted names left out).
+        std::string statements;
+        for (size_t at = 0; at < program.size();) {
+          const size_t end = std::min(program.find("\r\n", at), program.size());
+          std::string line = program.substr(at, end - at);
+          at = end + 2;
+          const size_t text = line.find_first_not_of("0123456789 ");
+          if (text == std::string::npos || line.compare(text, 4, "REM ") == 0 || line[text] == '\'') continue;
+          bool quoted = false;
+          for (char c : line.substr(text))
+            if (c == '"') quoted = !quoted;
+            else if (!quoted) statements += c;
+          statements += '\n';
+        }
         FUZZ_CHECK(statements.find("BLOAD") != std::string::npos && statements.find("OPEN") == std::string::npos);
         break;
       }

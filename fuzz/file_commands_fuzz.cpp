@@ -181,10 +181,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!isImage && split == 0 && text.status != kExitOk) FUZZ_CHECK(program.status != kExitOk);
   // All that basic writes are the plane files of the fast load beside the file, each whole scan
-  // lines of a page.
+  // lines of a page, or a whole screen's display memory beside a whole screen's array.
   for (const std::string& entry : fuzz::Listing(fuzz::Drive())) {
     if (entry == name || fuzz::Drive() / entry == second || entry == "OUT.PNG") continue;
     FUZZ_CHECK(program.status == kExitOk);
+    if (entry.ends_with(".SCR") || (entry.size() > 4 && entry.substr(entry.size() - 4, 3) == ".PL")) {
+      FUZZ_CHECK(DosFileName(entry) == entry && !ToolboxScreensOfMemory(fuzz::ReadFile(fuzz::Drive() / entry)).empty());
+      continue;
+    }
     FUZZ_CHECK(DosFileName(entry) == entry && entry.size() > 4 && entry.substr(entry.size() - 4, 3) == ".PG" &&
                entry.back() >= '0' && entry.back() <= '3');
     MemoryImage plane;

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,39 @@ TEST_F(FullScreens, BasicBloadsTheMemoryInEveryDialectThatHasTheScreen) {
     EXPECT_EQ(r.exitCode, c.exit) << r.out;
     EXPECT_THAT(r.err, HasSubstr(c.message));
   }
+}
+
+TEST_F(FullScreens, PcBasicLoadsAWholeScreensArrayAsItsMemoryWrittenBeside) {
+  ts::WritePpm(dir_ / "p.ppm", Bands(200, 150));
+  struct Case {
+    int screen;
+    std::string dialect;
+    bool memory;  // the program BLOADs the memory written beside, else it reads or BLOADs the array
+  };
+  for (const Case& c : {Case{1, "pcbasic", true}, Case{2, "pcbasic", true}, Case{7, "pcbasic", true},
+                        Case{8, "pcbasic", true}, Case{8, "gwbasic", false}, Case{1, "qbasic", false}}) {
+    const std::string s = std::to_string(c.screen), name = "W" + s + char(std::toupper(c.dialect[0]));
+    SCOPED_TRACE("SCREEN " + s + " " + c.dialect);
+    ASSERT_EQ(Qvl({"screen", "p.ppm", name, "--screen", s, "--array"}, dir_.path).exitCode, 0);
+    const std::string program =
+        ProgramOf(Qvl({"basic", name + ".QVL", "--screen", s, "--dialect", c.dialect}, dir_.path));
+    EXPECT_EQ(program.find("display memory") != std::string::npos, c.memory) << program;
+    EXPECT_EQ(fs::exists(dir_ / MemoryFiles(c.screen, name).front()), c.memory);
+    if (!c.memory) continue;
+    const std::vector<uint8_t> arrayFile = ts::ReadBytes(dir_ / (name + ".QVL"));
+    MemoryImage image;
+    IndexedImage array;
+    std::string reason;
+    ASSERT_TRUE(ReadMemoryImage(arrayFile, image, reason));
+    ASSERT_TRUE(DecodeScreenArray(*ScreenLayoutNumbered(c.screen), image.data, array, reason)) << reason;
+    EXPECT_EQ(MemoryPicture(c.screen, ReadMemory(dir_.path, c.screen, name)).pixels, array.pixels);
+    for (const std::string& f : MemoryFiles(c.screen, name)) EXPECT_THAT(program, HasSubstr("\"" + f + "\""));
+  }
+  // A picture smaller than the screen is no screen's memory: read in records as before.
+  ASSERT_EQ(Qvl({"prep", "p.ppm", "SMALL.QVL", "--screen", "7", "--size", "100x50"}, dir_.path).exitCode, 0);
+  EXPECT_THAT(ProgramOf(Qvl({"basic", "SMALL.QVL", "--screen", "7", "--dialect", "pcbasic"}, dir_.path)),
+              HasSubstr("OPEN \"R\""));
+  EXPECT_FALSE(fs::exists(dir_ / "SMALL.PL0"));
 }
 
 TEST_F(FullScreens, BuildMakesTheMemoryAndItsProgramInOneStep) {

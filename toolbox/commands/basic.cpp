@@ -134,6 +134,26 @@ std::optional<int> WriteProgramOfFiles(const CommandCall& call, const std::vecto
   return kExitOk;
 }
 
+// A whole screen's array of SCREEN 1, 2, 7 or 8 at (0, 0) in a dialect whose BLOAD cannot fill an
+// array: the screen's display memory written beside it (as qvl screen writes it) and the program
+// that BLOADs that, in place of reading the array in records. Nothing for any other.
+std::optional<int> WriteFullScreenMemory(const CommandCall& call, const std::string& file, const ScreenLayout& layout,
+                                         const IndexedImage& picture, const std::string& dosName, int x, int y,
+                                         const std::optional<ScreenColours>& colours, BasicDialect dialect) {
+  if (DialectOf(dialect).fill != ArrayFill::Records || x != 0 || y != 0) return std::nullopt;
+  const std::vector<BesideFile> memory = FullScreenMemoryOf(layout, picture, dosName);
+  if (memory.empty()) return std::nullopt;
+  if (!WriteBesideFiles(call, fs::path(file).parent_path(), memory)) return kExitFileFailed;
+  ScreenMemoryRequest r;
+  r.dialect = dialect;
+  r.screen = layout.screen.number;
+  r.colours = colours;
+  for (const BesideFile& f : memory) r.files.push_back(f.dosName);
+  const std::string program = ScreenMemoryProgram(r);
+  std::fwrite(program.data(), 1, program.size(), call.out);
+  return kExitOk;
+}
+
 // The program of one image file of a packed screen (SCREEN 1, 2 or 13); nothing for a file of the
 // planar screens, which the picture program shows.
 std::optional<int> WritePackedProgram(const CommandCall& call, const std::string& file, std::optional<int> screen,
@@ -183,6 +203,9 @@ std::optional<int> WritePackedProgram(const CommandCall& call, const std::string
                               std::to_string(target.width - width) + ", y 0 to " +
                               std::to_string(target.height - height));
   r.colours = image.colours;
+  if (const std::optional<int> status = WriteFullScreenMemory(call, file, *image.layout, image.picture, *dosName,
+                                                             r.x, r.y, r.colours, picture.dialect))
+    return *status;
   const std::string program = PackedPictureProgram(r);
   std::fwrite(program.data(), 1, program.size(), call.out);
   return kExitOk;
@@ -354,6 +377,14 @@ int RunBasic(const CommandCall& call) {
                  " picture would reach past the screen's edge; it fits at x 0 to " +
                  std::to_string(target.width - int(image.width)) + ", y 0 to " +
                  std::to_string(target.height - int(image.height)));
+  if (request.screen == 7 || request.screen == 8) {
+    IndexedImage whole;
+    if (DecodeGetPutArray(image.array(), whole, error))
+      if (const std::optional<int> status =
+              WriteFullScreenMemory(call, *file, *ScreenLayoutNumbered(request.screen), whole, *dosName, request.x,
+                                    request.y, std::nullopt, request.dialect))
+        return *status;
+  }
   if (PictureFormOf(request) == PictureForm::ThroughPage) {
     PageLayout layout;
     std::vector<IndexedImage> pictures;

@@ -198,6 +198,21 @@ std::vector<std::string> DescribeScreenMemory(const std::string& file, std::span
   return lines;
 }
 
+std::vector<BesideFile> FullScreenMemoryOf(const ScreenLayout& layout, const IndexedImage& picture,
+                                           const std::string& dosName) {
+  const int number = layout.screen.number;
+  if ((number != 1 && number != 2 && number != 7 && number != 8) || picture.width != uint32_t(layout.screen.width) ||
+      picture.height != uint32_t(layout.screen.height))
+    return {};
+  std::vector<std::vector<uint8_t>> memory = EncodeScreenMemory(layout, picture);
+  const std::string stem = dosName.substr(0, dosName.rfind('.'));
+  std::vector<BesideFile> files;
+  for (size_t k = 0; k < memory.size(); ++k)
+    files.push_back({stem + (memory.size() == 1 ? ".SCR" : ".PL" + std::to_string(k)),
+                     WriteMemoryImage(memory[k], ScreenMemorySegment(layout), 0)});
+  return files;
+}
+
 int WriteScreenMemoryBasic(const CommandCall& call, const std::vector<std::string>& files, int screen,
                            const std::string& givenColours, BasicDialect dialect) {
   ScreenMemoryRead read;

@@ -13,6 +13,7 @@
 #include "formats/screen_arrays.h"
 #include "formats/screen_colours.h"
 #include "toolbox/basic/dialects.h"
+#include "toolbox/basic/page_files.h"
 #include "toolbox/commands/command.h"
 
 // The screens the toolbox writes whose memory a file (a memory image) can be; empty: none of them.
@@ -37,6 +38,13 @@ bool ReadScreenMemory(std::vector<std::string> files, int screen, const std::str
 std::vector<std::string> DescribeScreenMemory(const std::string& file, std::span<const uint8_t> bytes, int screen,
                                               const std::optional<ScreenColours>& colours,
                                               std::vector<std::string>& json);
+
+// The display memory of an array that covers a whole screen of SCREEN 1, 2, 7 or 8, as the files
+// qvl screen --screen N writes (NAME.SCR, or NAME.PL0 to NAME.PL3, beside `dosName`): what a
+// program BLOADs where the dialect's BLOAD cannot fill the array (PC-BASIC), instead of reading the
+// array in records. Empty for a smaller picture or another screen.
+std::vector<BesideFile> FullScreenMemoryOf(const ScreenLayout& layout, const IndexedImage& picture,
+                                           const std::string& dosName);
 
 // qvl basic of the files: the program on standard output. Its exit status.
 int WriteScreenMemoryBasic(const CommandCall& call, const std::vector<std::string>& files, int screen,
