@@ -243,6 +243,7 @@ bool ScreenSheetProgram(const ScreenSheetProgramRequest& r, std::string& program
   if (!ok) program.clear();
   if (form) *form = chosen;
   return ok;
+}
 
 std::string ScreenMemoryProgram(const ScreenMemoryRequest& r) {
   const Dialect& d = DialectOf(r.dialect);
