@@ -663,6 +663,12 @@ TEST_F(ScreenSheets, ProgramsOfEveryScreenAndDialect) {
     EXPECT_EQ(r.exitCode, c.exitCode) << testing::PrintToString(c.args);
     EXPECT_THAT(r.err, HasSubstr(c.message)) << testing::PrintToString(c.args);
   }
+  // qvl info gives the tile table again where the screen is known (the colour file, --screen).
+  const ts::RunResult info1 = Qvl({"info", "S1.QVL"}, dir_.path);
+  const ts::RunResult info7 = Qvl({"info", "S7.QVL", "--screen", "7"}, dir_.path);
+  EXPECT_THAT(info1.out, HasSubstr("sheet      8 pictures of 16 x 20, 42 elements each"));
+  EXPECT_THAT(info1.out, HasSubstr("7      294  PUT (x, y), A%(294), PSET"));
+  EXPECT_THAT(info7.out, HasSubstr("sheet      8 pictures of 16 x 20, 82 elements each"));
   // One step: the sheet (and its colour file) and the program that shows it; a sprite likewise.
   for (const std::string& kind : {std::string("--sheet"), std::string("--sprite")}) {
     std::vector<std::string> args = {"build", "p.ppm", "--screen", "1", "--name", "ONE"};

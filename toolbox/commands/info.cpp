@@ -296,6 +296,9 @@ int RunInfo(const CommandCall& call) {
         if (!DescribeScreenImage(*bytes, screen, colours, coloursFile, packed, error)) {
           status = FileFailed(call, file, "not an image file: " + error);
           if (json) packed.json = {"\"error\": " + JsonString("not an image file: " + error)};
+        } else if (const ScreenLayout* sheetScreen = ScreenLayoutNumbered(screen ? screen : colours ? colours->screen : 0)) {
+          // A sheet of qvl sheet --screen N, when its screen is said.
+          RecogniseScreenSheet(*sheetScreen, memory.data, packed.lines, packed.json);
         }
         if (json) {
           std::string object = "  {\"file\": " + JsonString(file);
