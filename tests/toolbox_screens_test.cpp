@@ -256,7 +256,7 @@ TEST_F(Screens, RefusalsSayWhatEachScreenTakes) {
       {{"sheet", "p.ppm", "S.QVL", "--tile", "8x8", "--screen", "1", "--transparent", "4"}, "attributes 0 to 3"},
       {{"sheet", "p.ppm", "S.QVL", "--tile", "321x8", "--screen", "7"}, "larger than SCREEN 7 (320x200)"},
       {{"sheet", "p.ppm", "S.QVL", "--tile", "8x8", "--screen", "8", "--background", "1"}, "are for SCREEN 1"},
-      {{"sheet", "p.ppm", "p.ppm", "S.QVL", "--screen", "2"}, "frames of an animation are made for SCREEN 9"},
+      {{"sheet", "p.ppm", "p.ppm", "S.QVL", "--screen", "2", "--first", "1"}, "--first is for the tiles --tile cuts"},
       {{"sheet", "p.ppm", "S.QVL", "--tile", "8x8", "--screen", "7", "--palette", "own"}, "SCREEN 7 has fixed"},
       {{"png", "A.QVL", "A.PNG", "--screen", "3"}, "--screen takes 1, 2, 7, 8, 9, 12 or 13"},
   };
@@ -682,6 +682,47 @@ TEST_F(ScreenSheets, ProgramsOfEveryScreenAndDialect) {
     EXPECT_THAT(text, HasSubstr("SCREEN 1"));
     EXPECT_THAT(text, HasSubstr(kind == "--sheet" ? "PUT (24, 5), T1%, PSET" : "ONEM.QVL"));
   }
+}
+
+// The frames of an animation (a list here; an animated GIF the same) as a sheet of the screen, one
+// frame a tile, with their delays beside; qvl basic plays them with the screen's colours set, the
+// delays' DATA read before the colours' (SCREEN 13 RESTOREs to its own).
+TEST_F(ScreenSheets, FramesOfAnAnimationPlayOnEveryScreen) {
+  ts::WritePpm(dir_ / "a.ppm", Bands(24, 16));
+  ts::WritePpm(dir_ / "b.ppm", Flat(24, 16, {{255, 0, 0}, {0, 0, 255}}));
+  ts::WritePpm(dir_ / "wide.ppm", Bands(400, 10));
+  struct Case {
+    std::string screen, dialect;
+    std::vector<std::string> options, lines;
+  };
+  const Case cases[] = {
+      {"1", "gwbasic", {}, {"SCREEN 1: CLS", "COLOR ", "F1%(Q%) = A%(50 + Q%)", "ON K% + 1 GOSUB", "DATA 7, 7"}},
+      {"7", "pcbasic", {}, {"SCREEN 7: CLS", "F1%(Q%) = A%(98 + Q%)", "DATA 7, 7"}},
+      {"13", "qbasic", {"--palette", "own"}, {"SCREEN 13: CLS", "PUT (X%, Y%), A%(K% * 194), PSET", "RESTORE Colours"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("SCREEN " + c.screen);
+    std::vector<std::string> args = {"sheet", "a.ppm", "b.ppm", "A.QVL", "--screen", c.screen, "--delay", "7", "--force"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ts::RunResult r = Qvl(args, dir_.path);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ts::ReadBytes(dir_ / "A.ANI"), (std::vector<uint8_t>{'7', '\r', '\n', '7', '\r', '\n'}));
+    const std::vector<IndexedImage> frames = Tiles(dir_ / "A.QVL", std::stoi(c.screen));
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1].width, 24u);
+    EXPECT_NE(frames[0].pixels, frames[1].pixels);
+    std::vector<std::string> basic = {"basic", "A.QVL", "--dialect", c.dialect};
+    if (c.screen == "7") basic.insert(basic.end(), {"--screen", "7"});
+    const ts::RunResult b = Qvl(basic, dir_.path);
+    ASSERT_EQ(b.exitCode, 0) << b.err;
+    for (const std::string& line : c.lines) EXPECT_THAT(b.out, HasSubstr(line));
+    if (c.screen == "13") {
+      EXPECT_LT(b.out.find("DATA 7, 7"), b.out.find("DATA 0,0,0"));
+    }
+  }
+  const ts::RunResult tooWide = Qvl({"sheet", "wide.ppm", "wide.ppm", "W.QVL", "--screen", "1"}, dir_.path);
+  EXPECT_EQ(tooWide.exitCode, 1);
+  EXPECT_THAT(tooWide.err, HasSubstr("frames of 400 x 10 are larger than SCREEN 1 (320x200)"));
 }
 
 }  // namespace

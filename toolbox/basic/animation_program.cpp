@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "formats/basic_screens.h"
+#include "formats/screen_arrays.h"
 #include "toolbox/basic/game_loads.h"
 #include "toolbox/basic/loaders.h"
 #include "toolbox/basic/page_files.h"
 #include "toolbox/basic/palette_lines.h"
 #include "toolbox/basic/program.h"
+#include "toolbox/basic/screen_program.h"
 
 namespace {
 
@@ -26,13 +28,16 @@ std::string FrameArray(uint32_t k) { return "F" + Str(k) + "%"; }
 bool AnimationProgram(const AnimationRequest& r, std::string& text, std::string& reason,
                       std::vector<std::string>* throughPage) {
   const Dialect& d = DialectOf(r.dialect);
-  const BasicScreen* screen = ScreenNumbered(r.screen);
-  if (!screen) {
+  const ScreenLayout* layout = ScreenLayoutNumbered(r.screen);
+  if (!layout) {
     reason = "no SCREEN " + Str(r.screen);
     return false;
   }
+  const BasicScreen* screen = &layout->screen;
   if (!d.HasScreen(r.screen)) {
-    reason = NoSuchScreen(*screen);
+    const BasicScreen* converters = ScreenNumbered(r.screen);
+    reason = converters ? NoSuchScreen(*converters)
+                        : std::string(d.title) + " has no SCREEN " + Str(r.screen) + ": use --dialect qbasic";
     return false;
   }
   const SheetLayout& l = r.layout;
@@ -86,6 +91,7 @@ bool AnimationProgram(const AnimationRequest& r, std::string& text, std::string&
   program.Line("FOR K% = 0 TO " + Str(l.pictures - 1) + ": READ D!(K%): D!(K%) = D!(K%) / 100: NEXT K%");
   program.Line("SCREEN " + Str(r.screen) + ": CLS");
   if (r.palette) AddPaletteLines(program, *r.palette);
+  SetScreenColours(program, r.screen, r.colours, "animation");
   program.Line("X% = " + Str(r.x) + ": Y% = " + Str(r.y) + ": K% = 0: K$ = \"\"");
   program.Label("Frame");
   if (own) {
@@ -119,6 +125,8 @@ bool AnimationProgram(const AnimationRequest& r, std::string& text, std::string&
       data += (k > first ? ", " : "") + Str(r.delays[k]);
     program.Line(data);
   }
+  // After the delays, which the first READ takes: the colours are read from their label on.
+  AddScreenColourData(program, r.screen, r.colours);
   text = program.Text();
   return true;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/screen_colours.h"
 #include "formats/screen_palette.h"
 #include "formats/sheet.h"
 #include "toolbox/basic/dialects.h"
@@ -21,8 +22,13 @@ struct AnimationRequest {
   int screen = 9;
   int x = 0, y = 0;  // the frames' top-left corner
   std::optional<ScreenPalette> palette;  // the sheet's own, for `screen`
+  // SCREEN 1 and 13 (qvl sheet --screen N of an animation's frames): the colours its file gives,
+  // set as for a picture of the screen. The frames of SCREEN 1, 2, 7, 8 and 13 are arrays of that
+  // screen's layout.
+  std::optional<ScreenColours> colours;
 };
 
+// `screen` is any of formats/screen_arrays.h.
 // False, with the reason, when the dialect lacks the screen, the frames do not fit it, the delays
 // are not one a tile, or the arrays take more than the dialect holds.
 // The sheet's DOS name goes to `throughPage` when its frames load through the hidden page (its

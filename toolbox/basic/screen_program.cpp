@@ -54,6 +54,15 @@ std::string StripesLine(const ScreenLayout& layout) {
 
 }  // namespace
 
+void SetScreenColours(BasicProgram& program, int screen, const std::optional<ScreenColours>& colours,
+                      const char* what) {
+  SetColours(program, screen, colours, what);
+}
+
+void AddScreenColourData(BasicProgram& program, int screen, const std::optional<ScreenColours>& colours) {
+  AddColourData(program, screen, colours);
+}
+
 std::string PackedPictureProgram(const PackedPictureRequest& r) {
   const Dialect& d = DialectOf(r.dialect);
   BasicProgram program(d);

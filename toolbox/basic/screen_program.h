@@ -16,6 +16,15 @@
 #include "toolbox/basic/dialects.h"
 #include "toolbox/basic/sprite_programs.h"
 
+class BasicProgram;
+
+// The lines that set a screen's colours for a picture, sprite, sheet or animation (`what`, in the
+// remark): SCREEN 1's COLOR background, palette; SCREEN 13's own 256 colours with PALETTE from the
+// DATA lines AddScreenColourData adds at the end of the program (nothing for the default ones).
+void SetScreenColours(BasicProgram& program, int screen, const std::optional<ScreenColours>& colours,
+                      const char* what);
+void AddScreenColourData(BasicProgram& program, int screen, const std::optional<ScreenColours>& colours);
+
 struct PackedPictureRequest {
   BasicDialect dialect = BasicDialect::QBasic;
   std::string dosName;

@@ -8,9 +8,11 @@
 #include "formats/screen_arrays.h"
 #include "formats/sheet.h"
 #include "formats/terminal_text.h"
+#include "toolbox/basic/animation_program.h"
 #include "toolbox/basic/screen_program.h"
 #include "toolbox/cli/command_line.h"
 #include "toolbox/cli/files.h"
+#include "toolbox/commands/frame_delays_file.h"
 #include "toolbox/commands/picture_commands.h"
 #include "toolbox/commands/screen_image.h"
 #include "toolbox/commands/screen_prep.h"
@@ -169,7 +171,17 @@ std::optional<int> WriteScreenSheetBasic(const CommandCall& call, const std::str
   }
   if (!ToolboxWritesScreen(number)) return std::nullopt;
   const ScreenLayout& layout = *ScreenLayoutNumbered(number);
-  if (!ReadScreenSheet(layout, memory.data, tiles, error)) return std::nullopt;
+  // A sheet of an animation's frames (NAME.ANI beside it) is played; one frame is a picture.
+  std::optional<std::vector<uint16_t>> delays;
+  std::string delaysFile;
+  if (masks.empty() && !FindDelays(sheet, delays, delaysFile, error)) return FileFailed(call, delaysFile, error);
+  if (!ReadScreenSheet(layout, memory.data, tiles, error)) {
+    GetPutSize size;
+    if (!delays || !ScreenArraySize(layout, memory.data, size, error) || size.width == 0 || size.height == 0 ||
+        (uint64_t(memory.header.length) + 1) / 2 != ScreenArrayElements(layout, size.width, size.height))
+      return std::nullopt;
+    tiles = {size.width, size.height, 1, uint32_t(ScreenArrayElements(layout, size.width, size.height))};
+  }
   if (colours && colours->screen != number)
     return FileFailed(call, sheet, "its colour file " + coloursFile + " is for SCREEN " +
                                        std::to_string(colours->screen) + ", not " + std::to_string(number));
@@ -205,7 +217,23 @@ std::optional<int> WriteScreenSheetBasic(const CommandCall& call, const std::str
   if (!d.HasScreen(number))
     return BadUsage(call, std::string(d.title) + " has no SCREEN " + std::to_string(number) + ": use --dialect qbasic");
   std::string program;
-  if (!ScreenSheetProgram(r, program, error)) return atX ? BadUsage(call, error) : FileFailed(call, sheet, error);
+  if (delays) {
+    if (delays->size() != tiles.pictures)
+      return FileFailed(call, delaysFile, "holds " + std::to_string(delays->size()) + " delays, " + sheet + " " +
+                                              std::to_string(tiles.pictures) + " frames");
+    AnimationRequest a;
+    a.dialect = dialect;
+    a.screen = number;
+    a.sheet = {r.sheet, tiles.width, tiles.height, r.sheetBytes};
+    a.layout = tiles;
+    a.delays = std::move(*delays);
+    a.x = atX.value_or(std::max(0, (layout.screen.width - int(tiles.width)) / 2));
+    a.y = atY.value_or(std::max(0, (layout.screen.height - int(tiles.height)) / 2));
+    a.colours = colours;
+    if (!AnimationProgram(a, program, error)) return FileFailed(call, sheet, error);
+  } else if (!ScreenSheetProgram(r, program, error)) {
+    return atX ? BadUsage(call, error) : FileFailed(call, sheet, error);
+  }
   std::fwrite(program.data(), 1, program.size(), call.out);
   return kExitOk;
 }

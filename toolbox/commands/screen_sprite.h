@@ -22,7 +22,8 @@ std::optional<int> WriteScreenSpriteBasic(const CommandCall& call, const std::st
                                           const std::string& givenColours, BasicDialect dialect);
 
 // The program of a sheet of one of these screens (qvl sheet --screen N), with `masks` (empty:
-// none) drawn through its masks; nothing when `sheet` is no sheet of a screen the converter does
+// none) drawn through its masks, or played as an animation when NAME.ANI (qvl sheet of an
+// animation's frames) is beside it; nothing when `sheet` is no sheet of a screen the converter does
 // not write (--screen's `screen`, or the colour file's; a packed sheet whose screen neither says
 // is refused, as its bytes cannot tell).
 std::optional<int> WriteScreenSheetBasic(const CommandCall& call, const std::string& sheet, const std::string& masks,

@@ -53,8 +53,8 @@ const std::string kUsage = std::string(
     "With --screen 1|2|7|8|13 the tiles and masks are arrays of that screen, made without the\n"
     "converter as qvl sprite --screen N makes them (--transparent N an attribute of the screen,\n"
     "--cga-palette and --background for SCREEN 1, --palette own for 13, NAME.PAL beside the sheet\n"
-    "for 1 and 13); the picture keeps its size unless --size or --fit (in the screen's pixels)\n"
-    "says otherwise. Frames of an animation are made for SCREEN 9 and 12.\n") +
+    "for 1 and 13); the picture (or each frame) keeps its size unless --size or --fit (in the\n"
+    "screen's pixels) says otherwise.\n") +
     PrepOptionsButTransparent();
 
 // Which dialects' programs hold the sheet: the sheet (and its masks) in arrays, and where PUT
@@ -90,7 +90,7 @@ struct ScreenSheetRequest {
   uint32_t tileWidth = 0, tileHeight = 0;
   bool force = false;
 };
-int RunScreenSheet(const CommandCall& call, const ScreenSheetRequest& r, const KeepPart& tilesTaken, uint64_t& taken,
+int RunScreenSheet(const CommandCall& call, const ScreenSheetRequest& r, const LinearPicture& picture, uint64_t taken,
                    uint32_t first);
 void PrintTiles(const CommandCall& call, const std::string& sheet, size_t tiles, uint32_t width, uint32_t height,
                 uint64_t elements, uint64_t bytes, uint32_t first, const std::string& maskFile, int screen);
@@ -164,9 +164,6 @@ int RunSheet(const CommandCall& given) {
     return BadUsage(call, "give the size of a tile with --tile WxH, or frames: an animated GIF, --frames or a list");
   if (delay && !animated) return BadUsage(call, "--delay is for the frames of an animation");
   if (first && animated) return BadUsage(call, "--first is for the tiles --tile cuts");
-  if (layout && animated)
-    return BadUsage(call, "the frames of an animation are made for SCREEN 9 and 12: give --tile WxH to cut tiles of "
-                          "SCREEN " + std::to_string(screen));
   if (layout) {
     const std::string s = "SCREEN " + std::to_string(screen);
     if (options.transparent >= layout->colours)
@@ -217,21 +214,14 @@ int RunSheet(const CommandCall& given) {
     plan.keepHeight = int((first + taken + across - 1) / across * tileHeight);
     return true;
   };
-  if (layout) {
-    const ScreenSheetRequest r{layout, options, cga, files[0], files[1], maskFile, tileWidth, tileHeight, force};
-    const int status = RunScreenSheet(call, r, tilesTaken, taken, first);
-    if (status != kExitOk) return status;
-    std::fprintf(call.out, "%s\n", DialectsHolding(elements, taken, !maskFile.empty(), first, screen).c_str());
-    return kExitOk;
-  }
-  SourcePicture source;
   std::string reason;
-  if (!ReadPaletteOption(options.palette, reason)) return FileFailed(call, options.palette.file, reason);
+  if (!layout && !ReadPaletteOption(options.palette, reason)) return FileFailed(call, options.palette.file, reason);
   Animation animation;
   if (animated) {
     if (series) inputs = NumberedSeries(inputs[0]);
-    if (!ReadAnimation(inputs, SourcePlan(options.prep, Sizing::OwnSize, nullptr), delay, animation, reason))
-      return FileFailed(call, "", reason);
+    const PlanPicture framePlan = layout ? OwnSizePlan(options.prep, layout->screen.RowsPerSquare(), nullptr)
+                                         : SourcePlan(options.prep, Sizing::OwnSize, nullptr);
+    if (!ReadAnimation(inputs, framePlan, delay, animation, reason)) return FileFailed(call, "", reason);
     if (count && count < animation.frames.size()) {
       animation.frames.resize(count);
       animation.delays.resize(count);
@@ -239,8 +229,31 @@ int RunSheet(const CommandCall& given) {
     PicturePlan all{animation.frames[0].width * int(animation.frames.size()), animation.frames[0].height, 0, 0};
     tileWidth = uint32_t(animation.frames[0].width);
     tileHeight = uint32_t(animation.frames[0].height);
-    elements = GetPutArrayElements(tileWidth, tileHeight);
+    elements = elementsOf(tileWidth, tileHeight);
+    if (layout && (tileWidth > uint32_t(layout->screen.width) || tileHeight > uint32_t(layout->screen.height)))
+      return FileFailed(call, inputs[0], "its frames of " + std::to_string(tileWidth) + " x " +
+                                             std::to_string(tileHeight) + " are larger than SCREEN " +
+                                             std::to_string(screen) + " (" + std::to_string(layout->screen.width) +
+                                             "x" + std::to_string(layout->screen.height) + "): give --fit or --size");
     if (!tilesTaken(all, reason)) return FileFailed(call, inputs[0], reason);
+  }
+  if (layout) {
+    LinearPicture picture;
+    if (animated)
+      picture = FramesSideBySide(animation.frames);
+    else if (!ReadPicture(files[0], OwnSizePlan(options.prep, layout->screen.RowsPerSquare(), tilesTaken), picture,
+                          reason))
+      return FileFailed(call, files[0], reason);
+    const ScreenSheetRequest r{layout, options, cga, files[0], files[1], maskFile, tileWidth, tileHeight, force};
+    const int status = RunScreenSheet(call, r, picture, taken, first);
+    if (status != kExitOk) return status;
+    if (animated && !WriteDelaysBeside(files[1], animation.delays, force, call.out, reason))
+      return FileFailed(call, files[1], reason);
+    std::fprintf(call.out, "%s\n", DialectsHolding(elements, taken, !maskFile.empty(), first, screen).c_str());
+    return kExitOk;
+  }
+  SourcePicture source;
+  if (animated) {
     if (!PrepareSource(FramesSideBySide(animation.frames), options.prep, options.palette.choice, options.transparent,
                        source, reason, {int(tileWidth), int(tileHeight)}))
       return FileFailed(call, inputs[0], reason);
@@ -287,14 +300,12 @@ void PrintTiles(const CommandCall& call, const std::string& sheet, size_t tiles,
                whole.c_str(), static_cast<unsigned long long>(elements), TerminalText(sheet).c_str());
 }
 
-int RunScreenSheet(const CommandCall& call, const ScreenSheetRequest& r, const KeepPart& tilesTaken, uint64_t& taken,
+// The sheet of the picture read (the tiles taken of it, or the frames side by side).
+int RunScreenSheet(const CommandCall& call, const ScreenSheetRequest& r, const LinearPicture& picture, uint64_t taken,
                    uint32_t first) {
   const ScreenLayout& layout = *r.layout;
   const int screen = layout.screen.number;
-  LinearPicture picture;
   std::string reason;
-  if (!ReadPicture(r.in, OwnSizePlan(r.options.prep, layout.screen.RowsPerSquare(), tilesTaken), picture, reason))
-    return FileFailed(call, r.in, reason);
   // Transparent where the alpha is below one half, as for the sprites of every screen.
   std::vector<uint8_t> transparent(size_t(picture.width) * size_t(picture.height));
   for (size_t p = 0; p < transparent.size(); ++p) transparent[p] = picture.rgba[p * 4 + 3] < 32768;
