@@ -16,6 +16,8 @@ struct PictureFrame {
 
 // More frames than any sheet holds (a tile takes at least 6 bytes of a file's 65,535).
 constexpr size_t kMostFrames = 10922;
+// The most pixels of all frames made, together: a sheet of 65,535 bytes holds about 131,000.
+constexpr uint64_t kMostFramePixels = uint64_t(1) << 22;
 
 // Every frame of a GIF, each made as `plan` says (the plan sees the logical screen's size). A
 // picture of one image gives one frame. False, with a one-line reason, when the file is no GIF, is

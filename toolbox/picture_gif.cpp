@@ -132,9 +132,6 @@ bool DecodeGif(PictureFile& file, PictureRows& rows, std::string& reason) {
 
 namespace {
 
-// The most pixels of all frames made, together: a sheet of 65,535 bytes holds about 131,000.
-constexpr uint64_t kMostFramePixels = uint64_t(1) << 22;
-
 // What a Graphics Control Extension says of the image after it.
 struct FrameControl {
   int transparent = NO_TRANSPARENT_COLOR;

@@ -273,6 +273,17 @@ describe("the toolbox in the page", () => {
         ["sheet", source, `${dir}/PICTURE.QVL`, "--tile", "16x16", ...prep],
         ["basic", `${dir}/PICTURE.QVL`, ...dialect]],
       files: ["PICTURE.QVL"] },
+    // No tile size: every frame of an animated GIF, as native qvl sheet composes them from the file
+    // (a frame drawn over the one before, one that clears its place to transparent, delays of their
+    // own and one of 0).
+    { form: "sheet", name: "spin.gif", tile: "",
+      make: ["-size", "24x16", "-delay", "20", "xc:#C02020", "-delay", "35", "-dispose", "background", "(", "-size",
+             "24x16", "xc:none", "-fill", "#2040E0", "-draw", "rectangle 4,4 12,10", ")", "-delay", "0",
+             "-dispose", "none", "(", "-size", "24x16", "xc:none", "-fill", "#20C040", "-draw", "circle 16,8 16,3", ")"],
+      native: (dir, source, prep, dialect, given) => [
+        ["sheet", given, `${dir}/PICTURE.QVL`, ...prep],
+        ["basic", `${dir}/PICTURE.QVL`, ...dialect]],
+      files: ["PICTURE.QVL", "PICTURE.ANI"] },
     { form: "screen", name: "wide.jpg", make: ["-seed", "5", "-size", "320x240", "plasma:green-yellow"],
       native: (dir, source, prep, dialect) => [
         ["screen", source, `${dir}/PICTURE`, ...prep],
@@ -284,9 +295,10 @@ describe("the toolbox in the page", () => {
     test(`${c.form} from ${c.name}: the page's files and program are the native ones`, async () => {
       const { page, context, errors } = await openPage();
       await page.selectOption("#form", c.form);
-      if (c.tile) await page.fill("#tile", c.tile);
+      if (c.tile !== undefined) await page.fill("#tile", c.tile);
       if (c.transparent) await page.selectOption("#transparent", c.transparent);
-      await givePicture(page, picture(c.name, ...c.make));
+      const given = picture(c.name, ...c.make);
+      await givePicture(page, given);
       assert.equal(await page.textContent("#message"), "");
       const decoded = Buffer.from(await page.evaluate(() => Array.from(window.quorvelPage.decodedPicture())));
       const dir = fs.mkdtempSync(path.join(work, `${c.form}-`)), source = path.join(dir, "SOURCE.BMP");
@@ -294,7 +306,7 @@ describe("the toolbox in the page", () => {
       const prep = ["--screen", "12", "--dither", "fs", "--palette", "default",
                     ...(c.transparent ? ["--transparent", c.transparent] : [])];
       const dialect = ["--dialect", "qbasic", "--screen", "12"];
-      const steps = c.native(dir, source, prep, dialect);
+      const steps = c.native(dir, source, prep, dialect, given);
       let program;
       for (const step of c.form === "screen" ? [steps[0]] : steps) {
         const result = run(qvl, step);
@@ -309,6 +321,34 @@ describe("the toolbox in the page", () => {
       for (const name of c.files)
         assert.ok((await download(page, name)).equals(fs.readFileSync(path.join(dir, name))), `${name} differs`);
       assert.ok((await download(page, "PICTURE.BAS")).equals(program), "PICTURE.BAS differs from qvl basic's");
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
+
+  // A sheet without a tile size of what gives no frames: the reason in the page, and no sheet.
+  const frameless = [
+    { what: "a PNG", file: () => picture("flat.png", "-size", "32x16", "xc:#3050FF"),
+      message: /give the size of a tile with --tile WxH/ },
+    { what: "a GIF cut short in its second frame", file: () => {
+      const whole = fs.readFileSync(picture("two.gif", "-size", "24x16", "xc:#C02020", "xc:#2040E0"));
+      const cut = path.join(work, "cut.gif");
+      fs.writeFileSync(cut, whole.subarray(0, whole.length - 8));
+      return cut;
+    }, message: /cut\.gif makes no sheet of its frames: the browser cannot decode them/ },
+    // 2 x 2048 x 1100 pixels: more than the 4,194,304 a GIF's frames give a sheet, refused undecoded.
+    { what: "a GIF of frames larger than a sheet takes",
+      file: () => picture("big.gif", "-size", "2048x1100", "xc:#C02020", "xc:#2040E0"),
+      message: /its 2 frames of 2048 x 1100 pixels are more than a sheet takes/ },
+  ];
+  for (const c of frameless) {
+    test(`a sheet of the frames of ${c.what}: refused with the reason`, async () => {
+      const { page, context, errors } = await openPage();
+      await page.selectOption("#form", "sheet");
+      await page.fill("#tile", "");
+      await givePicture(page, c.file());
+      assert.match(await page.textContent("#message"), c.message);
+      assert.equal(await page.locator('#downloads a[download="PICTURE.QVL"]').count(), 0, "a sheet offered");
       assert.deepEqual(errors, []);
       await context.close();
     });

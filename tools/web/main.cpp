@@ -30,6 +30,7 @@
 #include "services/runtime/program_end.h"
 #include "toolbox/commands/dispatcher.h"
 #include "toolbox/picture.h"
+#include "toolbox/picture_frames.h"
 
 namespace {
 
@@ -221,6 +222,10 @@ EMSCRIPTEN_KEEPALIVE void quorvel_page_stop() { gLive.stopAsked = true; }
 // decodes it.
 EMSCRIPTEN_KEEPALIVE double quorvel_page_largest_picture_pixels() { return double(kLargestPicturePixels); }
 EMSCRIPTEN_KEEPALIVE double quorvel_page_longest_picture_side() { return double(kLongestPictureSide); }
+// The most frames, and pixels of all frames together, a GIF gives a sheet: the page decodes no
+// frame of a GIF that declares more.
+EMSCRIPTEN_KEEPALIVE double quorvel_page_most_frames() { return double(kMostFrames); }
+EMSCRIPTEN_KEEPALIVE double quorvel_page_most_frame_pixels() { return double(kMostFramePixels); }
 
 }  // extern "C"
 

@@ -8,9 +8,11 @@
   const canvas = $("screen-canvas");
   const context = canvas.getContext("2d");
   const SOURCE = "/in/SOURCE.BMP";
+  // A GIF as given, and beside it the frames the browser composed (host/web/browser_pictures.cpp).
+  const GIF = "/in/SOURCE.GIF", FRAMES = `${GIF}.frames`;
   const state = {
     program: null,      // the WebAssembly program
-    source: null,       // {name, width, height} of the picture decoded into SOURCE
+    source: null,       // {name, width, height, frames} of the picture decoded into SOURCE
     live: null,         // the promise of the live converter's run, while it runs
     files: [],          // [{name, bytes}] made for the downloads
     urls: [],
@@ -145,8 +147,50 @@
     picture.close();
     const rgba = draw.getImageData(0, 0, width, height).data;
     const FS = state.program.FS;
+    emptyFolder("/in");
     FS.writeFile(SOURCE, bitmap32(rgba, width, height), { canOwn: true });
-    state.source = { name: file.name, width, height };
+    const frames = size.format === "GIF" ? await decodeFrames(bytes, width, height) : null;
+    state.source = { name: file.name, width, height, frames };
+  }
+
+  // A GIF's frames, each as a viewer shows it at its turn: a sheet without a tile size is one tile
+  // a frame, as qvl sheet makes of a GIF given no --tile. In FRAMES, 32-bit bitmaps 1.BMP, 2.BMP,
+  // ... and DELAYS, each frame's delay in hundredths of a second a line. The frames' count, or
+  // {refusal} when the page takes none: a browser without ImageDecoder, or more frames or pixels
+  // than a sheet holds (checked before any frame is decoded).
+  async function decodeFrames(bytes, width, height) {
+    if (typeof ImageDecoder === "undefined") return { refusal: "this browser gives a GIF's first frame alone" };
+    const decoder = new ImageDecoder({ data: bytes, type: "image/gif", premultiplyAlpha: "none",
+                                       colorSpaceConversion: "none" });
+    try {
+      await decoder.tracks.ready;
+      const count = decoder.tracks.selectedTrack.frameCount;
+      const most = state.program.ccall("quorvel_page_most_frames", "number", [], []);
+      const mostPixels = state.program.ccall("quorvel_page_most_frame_pixels", "number", [], []);
+      if (count > most || count * width * height > mostPixels)
+        return { refusal: `its ${count} frames of ${width} x ${height} pixels are more than a sheet takes ` +
+                          `(${most.toLocaleString("en")} frames, ${mostPixels.toLocaleString("en")} pixels in all)` };
+      const FS = state.program.FS;
+      FS.writeFile(GIF, bytes);
+      FS.mkdir(FRAMES);
+      const delays = [];
+      for (let i = 0; i < count; i++) {
+        const { image } = await decoder.decode({ frameIndex: i });
+        const scratch = new OffscreenCanvas(width, height);
+        const draw = scratch.getContext("2d", { willReadFrequently: true });
+        draw.drawImage(image, 0, 0);
+        delays.push(Math.round((image.duration || 0) / 10000));  // microseconds
+        image.close();
+        FS.writeFile(`${FRAMES}/${i + 1}.BMP`, bitmap32(draw.getImageData(0, 0, width, height).data, width, height),
+                     { canOwn: true });
+      }
+      FS.writeFile(`${FRAMES}/DELAYS`, delays.map((d) => `${d}\n`).join(""));
+      return count;
+    } catch {
+      return { refusal: "the browser cannot decode them, the GIF file is damaged or cut short" };
+    } finally {
+      decoder.close();
+    }
   }
 
   // ---- The options, as the toolbox's command lines ---------------------------------------------
@@ -195,7 +239,11 @@
       run("sprite", SOURCE, `/out/${name}.QVL`, `/out/${mask}.QVL`, ...prep);
       basic = ["basic", `/out/${name}.QVL`, "--sprite", `/out/${mask}.QVL`, ...dialect, ...basicScreen];
     } else if (form === "sheet") {
-      run("sheet", SOURCE, `/out/${name}.QVL`, "--tile", $("tile").value.trim(), ...prep);
+      // Without a tile size, a GIF's frames, one tile a frame (and NAME.ANI their delays).
+      const tile = $("tile").value.trim(), frames = state.source.frames;
+      if (tile) run("sheet", SOURCE, `/out/${name}.QVL`, "--tile", tile, ...prep);
+      else if (frames?.refusal) throw new Error(`${state.source.name} makes no sheet of its frames: ${frames.refusal}.`);
+      else run("sheet", frames ? GIF : SOURCE, `/out/${name}.QVL`, ...prep);
       basic = ["basic", `/out/${name}.QVL`, ...dialect, ...basicScreen];
     } else {
       const base = dosName(7);
