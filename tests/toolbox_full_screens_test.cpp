@@ -306,7 +306,9 @@ TEST_F(FullScreens, BasicBloadsTheMemoryInEveryDialectThatHasTheScreen) {
   }
 }
 
-TEST_F(FullScreens, PcBasicLoadsAWholeScreensArrayAsItsMemoryWrittenBeside) {
+// Where the dialect's BLOAD cannot fill a whole screen's array (PC-BASIC's fills none, GW-BASIC's
+// none above 32,767 bytes), the program BLOADs the screen's memory, written beside the array.
+TEST_F(FullScreens, AWholeScreensArrayTooBigToBloadLoadsAsItsMemoryWrittenBeside) {
   ts::WritePpm(dir_ / "p.ppm", Bands(200, 150));
   struct Case {
     int screen;
@@ -314,7 +316,8 @@ TEST_F(FullScreens, PcBasicLoadsAWholeScreensArrayAsItsMemoryWrittenBeside) {
     bool memory;  // the program BLOADs the memory written beside, else it reads or BLOADs the array
   };
   for (const Case& c : {Case{1, "pcbasic", true}, Case{2, "pcbasic", true}, Case{7, "pcbasic", true},
-                        Case{8, "pcbasic", true}, Case{8, "gwbasic", false}, Case{1, "qbasic", false}}) {
+                        Case{8, "pcbasic", true}, Case{8, "gwbasic", true}, Case{7, "gwbasic", false},
+                        Case{8, "qbasic", false}, Case{1, "qbasic", false}}) {
     const std::string s = std::to_string(c.screen), name = "W" + s + char(std::toupper(c.dialect[0]));
     SCOPED_TRACE("SCREEN " + s + " " + c.dialect);
     ASSERT_EQ(Qvl({"screen", "p.ppm", name, "--screen", s, "--array"}, dir_.path).exitCode, 0);

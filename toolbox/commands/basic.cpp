@@ -134,13 +134,17 @@ std::optional<int> WriteProgramOfFiles(const CommandCall& call, const std::vecto
   return kExitOk;
 }
 
-// A whole screen's array of SCREEN 1, 2, 7 or 8 at (0, 0) in a dialect whose BLOAD cannot fill an
-// array: the screen's display memory written beside it (as qvl screen writes it) and the program
-// that BLOADs that, in place of reading the array in records. Nothing for any other.
+// A whole screen's array of SCREEN 1, 2, 7 or 8 at (0, 0) in a dialect whose BLOAD cannot fill the
+// array (PC-BASIC's fills none, GW-BASIC's none above 32,767 bytes: a full SCREEN 8): the screen's
+// display memory written beside it (as qvl screen writes it) and the program that BLOADs that, in
+// place of reading the array in records. Nothing for any other.
 std::optional<int> WriteFullScreenMemory(const CommandCall& call, const std::string& file, const ScreenLayout& layout,
                                          const IndexedImage& picture, const std::string& dosName, int x, int y,
                                          const std::optional<ScreenColours>& colours, BasicDialect dialect) {
-  if (DialectOf(dialect).fill != ArrayFill::Records || x != 0 || y != 0) return std::nullopt;
+  const Dialect& d = DialectOf(dialect);
+  // Where the dialect's BLOAD fills the array whole, the program keeps to the array.
+  const uint64_t bytes = ScreenArrayBytes(layout, picture.width, picture.height);
+  if ((d.fill != ArrayFill::Records && bytes <= d.largestWholePicture) || x != 0 || y != 0) return std::nullopt;
   const std::vector<BesideFile> memory = FullScreenMemoryOf(layout, picture, dosName);
   if (memory.empty()) return std::nullopt;
   if (!WriteBesideFiles(call, fs::path(file).parent_path(), memory)) return kExitFileFailed;

@@ -41,8 +41,8 @@ std::vector<std::string> DescribeScreenMemory(const std::string& file, std::span
 
 // The display memory of an array that covers a whole screen of SCREEN 1, 2, 7 or 8, as the files
 // qvl screen --screen N writes (NAME.SCR, or NAME.PL0 to NAME.PL3, beside `dosName`): what a
-// program BLOADs where the dialect's BLOAD cannot fill the array (PC-BASIC), instead of reading the
-// array in records. Empty for a smaller picture or another screen.
+// program BLOADs where the dialect's BLOAD cannot fill the array (PC-BASIC; GW-BASIC above 32,767
+// bytes), instead of reading the array in records. Empty for a smaller picture or another screen.
 std::vector<BesideFile> FullScreenMemoryOf(const ScreenLayout& layout, const IndexedImage& picture,
                                            const std::string& dosName);
 
