@@ -611,6 +611,7 @@ TEST_F(ScreenSheets, ProgramsOfEveryScreenAndDialect) {
   ASSERT_EQ(Qvl({"sheet", "big.ppm", "BIG.QVL", "--tile", "16x16", "--mask", "BIGM.QVL", "--screen", "7"}, dir_.path)
                 .exitCode,
             0);
+  ASSERT_EQ(Qvl({"sheet", "p.ppm", "TWO.QVL", "--tile", "16x16", "--count", "2", "--screen", "2"}, dir_.path).exitCode, 0);
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> lines, absent;
@@ -655,6 +656,8 @@ TEST_F(ScreenSheets, ProgramsOfEveryScreenAndDialect) {
       {{"basic", "S2.QVL"}, 1, "give --screen"},
       {{"basic", "S7.QVL", "--screen", "7", "--sprite", "M1.QVL"}, 1, "not a sheet of 8 masks of 16 x 20"},
       {{"basic", "S1.QVL", "--at", "310,0"}, 2, "would reach past the edge of SCREEN 1"},
+      // Two SCREEN 2 tiles of 16 x 16 are shorter than a 16 x 16 picture of SCREEN 9: no array of theirs.
+      {{"basic", "TWO.QVL", "--routine"}, 1, "an array of SCREEN 1, 2 or 13? give --screen N"},
       {{"basic", "BIG.QVL", "--sprite", "BIGM.QVL", "--screen", "7", "--dialect", "pcbasic"}, 1,
        "the program's arrays take 63624 bytes, PC-BASIC holds about 60,000"},
   };
@@ -663,6 +666,17 @@ TEST_F(ScreenSheets, ProgramsOfEveryScreenAndDialect) {
     EXPECT_EQ(r.exitCode, c.exitCode) << testing::PrintToString(c.args);
     EXPECT_THAT(r.err, HasSubstr(c.message)) << testing::PrintToString(c.args);
   }
+  // --routine: the loader alone, the tiles loaded as they are (never through SCREEN 9's page).
+  const ts::RunResult routine1 = Qvl({"basic", "S1.QVL", "--sprite", "M1.QVL", "--routine", "--dialect", "pcbasic"},
+                                     dir_.path);
+  const ts::RunResult routine7 = Qvl({"basic", "S7.QVL", "--routine", "--screen", "7", "--dialect", "pcbasic"},
+                                     dir_.path);
+  const ts::RunResult routine13 = Qvl({"basic", "S13.QVL", "--routine"}, dir_.path);
+  EXPECT_THAT(routine1.out, HasSubstr("DIM S17%(41), S1M7%(41): FOR S1Q% = 0 TO 41: S17%(S1Q%) = S1A%(294 + S1Q%)"));
+  EXPECT_THAT(routine7.out, HasSubstr("S77%(S7Q%) = S7A%(574 + S7Q%)"));
+  EXPECT_THAT(routine13.out, HasSubstr("then tile K: PUT (X, Y), S13(K * 162), PSET"));
+  for (const ts::RunResult* r : {&routine1, &routine7}) EXPECT_THAT(r->out, testing::Not(HasSubstr("SCREEN 9")));
+  EXPECT_FALSE(fs::exists(dir_ / "S7.PG0"));
   // qvl info gives the tile table again where the screen is known (the colour file, --screen).
   const ts::RunResult info1 = Qvl({"info", "S1.QVL"}, dir_.path);
   const ts::RunResult info7 = Qvl({"info", "S7.QVL", "--screen", "7"}, dir_.path);

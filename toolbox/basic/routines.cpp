@@ -134,7 +134,8 @@ std::string NumberedRoutine(const Dialect& d, const RoutineRequest& r, std::vect
   const std::string range = "lines " + Str(r.firstLine) + " to " + Str(r.lastLine);
   const std::string file = p + "F$";
   const uint32_t pictures = r.layout ? r.layout->pictures : 1;
-  const bool page = LoadsThroughPage(d, r.picture, pictures) && (!r.mask || LoadsThroughPage(d, *r.mask, pictures));
+  const bool page = r.screen == kPageScreen && LoadsThroughPage(d, r.picture, pictures) &&
+                    (!r.mask || LoadsThroughPage(d, *r.mask, pictures));
   const std::string uses = page ? "; it uses SCREEN 9's page 1 and puts back the default palette: GOSUB it after "
                                   "SCREEN 9, before page 1 is drawn on and PALETTE is set."
                                 : "; it opens file #1 and closes it.";
@@ -263,7 +264,8 @@ bool RoutineProgram(const RoutineRequest& r, std::string& text, std::string& rea
   // A sheet's tiles are copied out of it before it is erased, for a moment both held, unless they
   // come from the hidden page.
   const uint32_t pictures = r.layout ? r.layout->pictures : 1;
-  const bool page = LoadsThroughPage(d, r.picture, pictures) && (!r.mask || LoadsThroughPage(d, *r.mask, pictures));
+  const bool page = r.screen == kPageScreen && LoadsThroughPage(d, r.picture, pictures) &&
+                    (!r.mask || LoadsThroughPage(d, *r.mask, pictures));
   const uint64_t peak = (d.lineNumbers && r.layout && !page ? 2 : 1) * (files + (files & 1));
   if (d.arrayMemory != 0 && peak > d.arrayMemory) {
     reason = "the routine's arrays take " + Str(int64_t(peak)) + " bytes" +

@@ -27,6 +27,9 @@ struct RoutineRequest {
   LoadedArray picture;              // a picture, a sprite or a sheet
   std::optional<LoadedArray> mask;  // its mask, or the sheet's masks
   std::optional<SheetLayout> layout;  // a sheet's tiles
+  // The screen the program draws on: the pictures come through the hidden page only on SCREEN 9
+  // (the arrays of SCREEN 1, 2, 7, 8 and 13 are loaded as they are).
+  int screen = 9;
 };
 
 // Whether `prefix` can begin the routine's names: 1 to 6 letters and digits, a letter first, not

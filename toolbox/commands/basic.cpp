@@ -46,7 +46,8 @@ constexpr char kUsage[] =
     "  --routine  the loader alone, to merge: for QBasic a SUB (CALL LoadP(P())), for GW-BASIC\n"
     "             and PC-BASIC a block of lines entered with GOSUB (default --lines 1000-1999),\n"
     "             its variables all beginning with --prefix P (default: from the file's name); a\n"
-    "             sheet's tiles go into arrays of their own, P0% to Pn%, drawn by a second entry\n"
+    "             sheet's tiles go into arrays of their own, P0% to Pn%, drawn by a second entry;\n"
+    "             --screen (or the colour file) says a file of SCREEN 1, 2, 7, 8 or 13\n"
     "  --example  the background (a picture, or NAME.PL0 of qvl screen --planes) behind one or\n"
     "             two sprites with their masks (qvl sprite), which move without flicker: each\n"
     "             frame is drawn on the page not shown; arrow keys steer the first, Esc ends\n"
@@ -278,11 +279,13 @@ int RunBasic(const CommandCall& call) {
   const Dialect& dialect = DialectOf(request.dialect);
   if ((!prefix.empty() || !lines.empty()) && !routine) return usage("--prefix and --lines are for --routine");
   if (routine) {
-    if (example || !files.empty() || atX || screen || !givenPalette.empty())
-      return usage("--routine takes one file (with --sprite, its masks), --dialect, --prefix and --lines");
+    if (example || !files.empty() || atX || !givenPalette.empty())
+      return usage("--routine takes one file (with --sprite, its masks), --dialect, --screen, --prefix and --lines");
     if (!lines.empty() && !dialect.lineNumbers)
       return usage(std::string(dialect.title) + " numbers no lines: its routine is a SUB");
-    return WriteRoutine(call, *file, masks, request.dialect, prefix, lines);
+    if (screen && !dialect.HasScreen(*screen))
+      return usage(std::string(dialect.title) + " has no SCREEN " + std::to_string(*screen));
+    return WriteRoutine(call, *file, masks, request.dialect, prefix, lines, screen);
   }
   if (example) {
     if (masks || screen.value_or(9) != 9 || !givenPalette.empty())

@@ -7,6 +7,7 @@
 #include "formats/basic_screens.h"
 #include "formats/image_file.h"
 #include "formats/memory_image.h"
+#include "formats/screen_arrays.h"
 #include "formats/sheet.h"
 #include "toolbox/basic/animation_program.h"
 #include "toolbox/basic/example_game.h"
@@ -15,6 +16,8 @@
 #include "toolbox/cli/command_line.h"
 #include "toolbox/commands/frame_delays_file.h"
 #include "toolbox/commands/palette_option.h"
+#include "toolbox/commands/screen_image.h"
+#include "toolbox/screen_picture.h"
 #include "toolbox/cli/files.h"
 #include "toolbox/cli/output_file.h"
 
@@ -218,8 +221,37 @@ std::optional<int> WriteAnimationIfAny(const CommandCall& call, const std::strin
   return kExitOk;
 }
 
+namespace {
+
+// An array of SCREEN `screen` (a toolbox screen's layout): a picture, or a sheet's tiles.
+std::optional<LoadedArray> ReadScreenArrayOf(const CommandCall& call, const NamedFile& f, const ScreenLayout& screen,
+                                             std::optional<SheetLayout>& tiles, int& status) {
+  MemoryImage memory;
+  GetPutSize size;
+  std::string reason;
+  SheetLayout sheet;
+  const auto fail = [&](const std::string& why) {
+    status = FileFailed(call, f.path, why);
+    return std::nullopt;
+  };
+  if (!ReadMemoryImage(f.bytes, memory, reason) || !ScreenArraySize(screen, memory.data, size, reason))
+    return fail("not an image file: " + reason);
+  const std::string of = "SCREEN " + std::to_string(screen.screen.number);
+  if (ReadScreenSheet(screen, memory.data, sheet, reason)) {
+    tiles = sheet;
+  } else if (size.width == 0 || size.height == 0 || size.width > uint32_t(screen.screen.width) ||
+             size.height > uint32_t(screen.screen.height) ||
+             (uint64_t(memory.header.length) + 1) / 2 != ScreenArrayElements(screen, size.width, size.height)) {
+    return fail("not a picture or a sheet of " + of + ": its first words say " + std::to_string(size.width) + " x " +
+                std::to_string(size.height) + " pixels, its length is " + std::to_string(memory.header.length));
+  }
+  return LoadedArray{f.dosName, size.width, size.height, memory.header.length};
+}
+
+}  // namespace
+
 int WriteRoutine(const CommandCall& call, const std::string& file, const std::optional<std::string>& masks,
-                 BasicDialect dialect, std::string prefix, const std::string& lines) {
+                 BasicDialect dialect, std::string prefix, const std::string& lines, std::optional<int> screen) {
   RoutineRequest request;
   request.dialect = dialect;
   request.firstLine = 1000;
@@ -238,19 +270,49 @@ int WriteRoutine(const CommandCall& call, const std::string& file, const std::op
   int status = kExitOk;
   const std::optional<NamedFile> f = ReadNamed(call, file, status);
   if (!f) return status;
-  ImageFile image;
   std::string reason;
-  if (!ReadImageFile(f->bytes, image, reason)) return FileFailed(call, file, "not an image file: " + reason);
-  request.picture = {f->dosName, image.width, image.height, image.file.header.length};
-  SheetLayout layout;
-  if (ReadSheet(image.array(), layout, reason)) request.layout = layout;
+  std::optional<ScreenColours> colours;
+  std::string coloursFile;
+  if (!screen && !FindScreenColours(file, "", colours, coloursFile, reason))
+    return FileFailed(call, file, "its colours " + coloursFile + ": " + reason);
+  const int number = screen.value_or(colours ? colours->screen : 0);
   std::optional<NamedFile> m;
   if (masks) {
     m = ReadNamed(call, *masks, status);
     if (!m) return status;
-    const std::optional<LoadedArray> mask = ReadArrayOf(call, *m, status);
-    if (!mask) return status;
-    request.mask = *mask;
+  }
+  if (ToolboxWritesScreen(number)) {
+    const ScreenLayout& layout = *ScreenLayoutNumbered(number);
+    request.screen = number;
+    const std::optional<LoadedArray> picture = ReadScreenArrayOf(call, *f, layout, request.layout, status);
+    if (!picture) return status;
+    request.picture = *picture;
+    if (m) {
+      std::optional<SheetLayout> maskTiles;
+      const std::optional<LoadedArray> mask = ReadScreenArrayOf(call, *m, layout, maskTiles, status);
+      if (!mask) return status;
+      request.mask = *mask;
+    }
+  } else {
+    ImageFile image;
+    if (!ReadImageFile(f->bytes, image, reason)) {
+      MemoryImage memory;
+      std::string unread;
+      bool packed = ReadMemoryImage(f->bytes, memory, unread) && ReadByToolboxScreens(memory.data, 0, {});
+      SheetLayout tiles;
+      for (const ScreenLayout& l : kScreenLayouts)
+        packed = packed || (!l.Planar() && !memory.data.empty() && ReadScreenSheet(l, memory.data, tiles, unread));
+      return FileFailed(call, file, "not an image file: " + reason +
+                                        (packed ? " (an array of SCREEN 1, 2 or 13? give --screen N)" : ""));
+    }
+    request.picture = {f->dosName, image.width, image.height, image.file.header.length};
+    SheetLayout layout;
+    if (ReadSheet(image.array(), layout, reason)) request.layout = layout;
+    if (m) {
+      const std::optional<LoadedArray> mask = ReadArrayOf(call, *m, status);
+      if (!mask) return status;
+      request.mask = *mask;
+    }
   }
   request.prefix = prefix.empty() ? RoutinePrefixOf(f->dosName) : prefix;
   if (!RoutinePrefixOk(request.prefix, reason)) return BadUsage(call, reason);

@@ -23,5 +23,8 @@ std::optional<int> WriteAnimationIfAny(const CommandCall& call, const std::strin
 
 // --routine: the loader routine of `file` (with --sprite, of it and its masks); `prefix` empty
 // takes the file's name, `lines` empty 1000-1999. Its exit status.
+// `screen` (--screen) or the colour file beside `file` says when it is an array of SCREEN 1, 2, 7,
+// 8 or 13 (qvl prep, sprite or sheet --screen N), whose bytes the routine loads as they are.
 int WriteRoutine(const CommandCall& call, const std::string& file, const std::optional<std::string>& masks,
-                 BasicDialect dialect, std::string prefix, const std::string& lines);
+                 BasicDialect dialect, std::string prefix, const std::string& lines,
+                 std::optional<int> screen = std::nullopt);
