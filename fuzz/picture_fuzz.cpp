@@ -129,6 +129,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
       FUZZ_CHECK(!whyNot.empty() && whyNot.find('\n') == std::string::npos);
     }
+    // As a sprite's or a sheet's picture: its transparent pixels attribute 0, and where the colours
+    // do not depend on the whole picture, the first tile that tile made alone.
+    so.clear = clear;
+    so.tile = tile;
+    ScreenPicture apart;
+    if (MakeScreenPicture(large, so, apart, whyNot)) {
+      FUZZ_CHECK(apart.image.pixels.size() == clear.size());
+      for (size_t i = 0; i < clear.size(); ++i)
+        FUZZ_CHECK(apart.image.pixels[i] < apart.layout->colours && (!clear[i] || apart.image.pixels[i] == 0));
+      const bool fixed = so.screen == 1 ? so.cgaPalette >= 0 && so.background >= 0 : !so.ownColours || so.screen != 13;
+      ScreenPictureOptions one = so;
+      one.clear = firstClear;
+      one.tile = {};
+      ScreenPicture alone;
+      if (fixed && MakeScreenPicture(first, one, alone, whyNot))
+        for (int y = 0; y < first.height; ++y)
+          for (int x = 0; x < first.width; ++x)
+            FUZZ_CHECK(apart.image.At(uint32_t(x), uint32_t(y)) == alone.image.At(uint32_t(x), uint32_t(y)));
+    }
   }
 
   // The picture as an animation's frames (of a GIF: each frame; else the one picture).

@@ -79,14 +79,14 @@ std::string DialectsHolding(uint64_t elements, uint64_t tiles, bool masks, uint3
   return "fits the programs of " + (fits.empty() ? std::string("no dialect") : fits) + not_;
 }
 
-// What a sheet of SCREEN 1, 2, 7, 8 or 13 is made of: the picture read as qvl sprite --screen N
-// reads it, each tile dithered on its own with its transparent pixels apart, in the screen's
-// layout.
+// What a sheet of SCREEN 1, 2, 7, 8 or 13 is made of: the picture (its tiles, or an animation's
+// frames side by side) coloured as qvl sprite --screen N colours it, each tile dithered on its own
+// with its transparent pixels apart, in the screen's layout.
 struct ScreenSheetRequest {
   const ScreenLayout* layout = nullptr;
   CommonOptions options;
   CgaChoice cga;
-  std::string in, out, maskFile;
+  std::string out, maskFile;
   uint32_t tileWidth = 0, tileHeight = 0;
   bool force = false;
 };
@@ -244,7 +244,7 @@ int RunSheet(const CommandCall& given) {
     else if (!ReadPicture(files[0], OwnSizePlan(options.prep, layout->screen.RowsPerSquare(), tilesTaken), picture,
                           reason))
       return FileFailed(call, files[0], reason);
-    const ScreenSheetRequest r{layout, options, cga, files[0], files[1], maskFile, tileWidth, tileHeight, force};
+    const ScreenSheetRequest r{layout, options, cga, files[1], maskFile, tileWidth, tileHeight, force};
     const int status = RunScreenSheet(call, r, picture, taken, first);
     if (status != kExitOk) return status;
     if (animated && !WriteDelaysBeside(files[1], animation.delays, force, call.out, reason))
