@@ -585,8 +585,12 @@ TEST_F(ScreenSheets, EachTileIsDitheredOnItsOwnAndTransparentPixelsTakeNoError) 
     make({"sheet", "bands.ppm", "F.QVL", "--tile", "16x16", "--first", "1", "--count", "1"});
     const std::vector<IndexedImage> opaqueTiles = Tiles(dir_ / "B.QVL", c.screen);
     ASSERT_EQ(opaqueTiles.size(), 2u);
+    // In rows of 16 x 8: --first 3 takes the second row's second tile, the same bytes.
+    make({"sheet", "bands.ppm", "Q.QVL", "--tile", "16x8"});
+    make({"sheet", "bands.ppm", "G.QVL", "--tile", "16x8", "--first", "3"});
     if (c.fixedColours) {
       EXPECT_EQ(opaqueTiles[1].pixels, Tiles(dir_ / "R.QVL", c.screen)[0].pixels);
+      EXPECT_EQ(Tiles(dir_ / "Q.QVL", c.screen)[3].pixels, Tiles(dir_ / "G.QVL", c.screen)[0].pixels);
     }
     EXPECT_EQ(opaqueTiles[1].pixels, Tiles(dir_ / "F.QVL", c.screen)[0].pixels);
   }

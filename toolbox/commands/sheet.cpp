@@ -91,7 +91,7 @@ struct ScreenSheetRequest {
   bool force = false;
 };
 int RunScreenSheet(const CommandCall& call, const ScreenSheetRequest& r, const LinearPicture& picture, uint64_t taken,
-                   uint32_t first);
+                   uint32_t from, uint32_t first);
 void PrintTiles(const CommandCall& call, const std::string& sheet, size_t tiles, uint32_t width, uint32_t height,
                 uint64_t elements, uint64_t bytes, uint32_t first, const std::string& maskFile, int screen);
 
@@ -244,8 +244,23 @@ int RunSheet(const CommandCall& given) {
     else if (!ReadPicture(files[0], OwnSizePlan(options.prep, layout->screen.RowsPerSquare(), tilesTaken), picture,
                           reason))
       return FileFailed(call, files[0], reason);
+    // Only the rows from tile `first` on, and in a single row only the columns up to the last tile
+    // taken, are coloured: SCREEN 1 tries 32 palettes and backgrounds on them.
+    const uint32_t across = uint32_t(picture.width) / tileWidth;
+    const uint32_t skipRows = first / across, from = first % across;
+    const uint32_t keepWidth = from + taken <= across ? (from + uint32_t(taken)) * tileWidth : uint32_t(picture.width);
+    if (skipRows > 0 || keepWidth < uint32_t(picture.width)) {
+      LinearPicture part;
+      part.width = int(keepWidth);
+      part.height = picture.height - int(skipRows * tileHeight);
+      for (int y = 0; y < part.height; ++y) {
+        const uint16_t* row = picture.At(0, y + int(skipRows * tileHeight));
+        part.rgba.insert(part.rgba.end(), row, row + size_t(keepWidth) * 4);
+      }
+      picture = std::move(part);
+    }
     const ScreenSheetRequest r{layout, options, cga, files[1], maskFile, tileWidth, tileHeight, force};
-    const int status = RunScreenSheet(call, r, picture, taken, first);
+    const int status = RunScreenSheet(call, r, picture, taken, from, first);
     if (status != kExitOk) return status;
     if (animated && !WriteDelaysBeside(files[1], animation.delays, force, call.out, reason))
       return FileFailed(call, files[1], reason);
@@ -300,9 +315,10 @@ void PrintTiles(const CommandCall& call, const std::string& sheet, size_t tiles,
                whole.c_str(), static_cast<unsigned long long>(elements), TerminalText(sheet).c_str());
 }
 
-// The sheet of the picture read (the tiles taken of it, or the frames side by side).
+// The sheet of the picture read (the tiles taken of it from its tile `from` on, or the frames side
+// by side); `first` is the tile of the whole picture the sheet starts at.
 int RunScreenSheet(const CommandCall& call, const ScreenSheetRequest& r, const LinearPicture& picture, uint64_t taken,
-                   uint32_t first) {
+                   uint32_t from, uint32_t first) {
   const ScreenLayout& layout = *r.layout;
   const int screen = layout.screen.number;
   std::string reason;
@@ -323,14 +339,14 @@ int RunScreenSheet(const CommandCall& call, const ScreenSheetRequest& r, const L
     for (size_t p = 0; p < transparent.size(); ++p)
       transparent[p] = transparent[p] || made.image.pixels[p] == r.options.transparent;
   const Sprite sprites = MakeSprite(made.image, transparent, uint8_t(layout.colours - 1));
-  const uint32_t last = uint32_t(first + taken);
+  const uint32_t last = uint32_t(from + taken);
   std::vector<IndexedImage> tiles = CutTiles(sprites.picture, r.tileWidth, r.tileHeight, last);
-  tiles.erase(tiles.begin(), tiles.begin() + ptrdiff_t(first));
+  tiles.erase(tiles.begin(), tiles.begin() + ptrdiff_t(from));
   const std::vector<uint8_t> sheet = EncodeScreenSheet(layout, tiles);
   if (!WriteImageArray(r.out, sheet, r.force, reason)) return FileFailed(call, r.out, reason);
   if (!r.maskFile.empty()) {
     std::vector<IndexedImage> masks = CutTiles(sprites.mask, r.tileWidth, r.tileHeight, last);
-    masks.erase(masks.begin(), masks.begin() + ptrdiff_t(first));
+    masks.erase(masks.begin(), masks.begin() + ptrdiff_t(from));
     if (!WriteImageArray(r.maskFile, EncodeScreenSheet(layout, masks), r.force, reason))
       return FileFailed(call, r.maskFile, reason);
   }
