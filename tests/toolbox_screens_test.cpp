@@ -687,6 +687,15 @@ TEST_F(ScreenSheets, ProgramsOfEveryScreenAndDialect) {
   EXPECT_THAT(info1.out, HasSubstr("sheet      8 pictures of 16 x 20, 42 elements each"));
   EXPECT_THAT(info1.out, HasSubstr("7      294  PUT (x, y), A%(294), PSET"));
   EXPECT_THAT(info7.out, HasSubstr("sheet      8 pictures of 16 x 20, 82 elements each"));
+  // An 8 x 8 picture of SCREEN 12 whose lines 2 and 5 hold just the bytes 08 00 08 00 reads as
+  // three packed arrays of 8 x 8 too: a picture that fills its length exactly is the converter's.
+  std::vector<uint8_t> icon = {0xFD, 0x00, 0x20, 0x00, 0x00, 36, 0, 8, 0, 8, 0};
+  icon.resize(7 + 36, 0);
+  for (size_t line : {2, 5}) icon[7 + 4 + line * 4] = icon[7 + 4 + line * 4 + 2] = 0x08;
+  ts::WriteBytes(dir_ / "ICON.QVL", icon);
+  const ts::RunResult iconProgram = Qvl({"basic", "ICON.QVL"}, dir_.path);
+  EXPECT_EQ(iconProgram.exitCode, 0) << iconProgram.err;
+  EXPECT_THAT(iconProgram.out, HasSubstr("SCREEN 12"));
   // One step: the sheet (and its colour file) and the program that shows it; a sprite likewise.
   for (const std::string& kind : {std::string("--sheet"), std::string("--sprite")}) {
     std::vector<std::string> args = {"build", "p.ppm", "--screen", "1", "--name", "ONE"};

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "formats/image_file.h"
 #include "formats/memory_image.h"
 #include "formats/screen_arrays.h"
 #include "formats/sheet.h"
@@ -156,9 +157,11 @@ std::optional<int> WriteScreenSheetBasic(const CommandCall& call, const std::str
   int number = screen.value_or(colours ? colours->screen : 0);
   SheetLayout tiles;
   if (number == 0) {
-    // A planar sheet is one of SCREEN 9 and 12 unless --screen says 7 or 8; a packed one says
-    // nothing of its screen.
-    if (ReadSheet(memory.data, tiles, error)) return std::nullopt;
+    // A planar sheet or picture is one of SCREEN 9 and 12 unless --screen says 7 or 8; a packed
+    // sheet says nothing of its screen.
+    ImageFile planar;
+    if (ReadSheet(memory.data, tiles, error) || (ReadImageFile(*bytes, planar, error) && planar.lengthMatches))
+      return std::nullopt;
     std::vector<std::string> packed;
     for (const ScreenLayout& l : kScreenLayouts)
       if (!l.Planar() && ReadScreenSheet(l, memory.data, tiles, error))
