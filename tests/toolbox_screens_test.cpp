@@ -747,6 +747,35 @@ TEST_F(ScreenSheets, FramesOfAnAnimationPlayOnEveryScreen) {
       EXPECT_LT(b.out.find("DATA 7, 7"), b.out.find("DATA 0,0,0"));
     }
   }
+  // A sheet of tiles made where an animation of the name was takes its delays away (else qvl basic
+  // would play the tiles by them), on the converter's screens too; a file there of other content stays.
+  struct Again {
+    std::vector<std::string> screen;
+    bool delays;
+  };
+  const Again again[] = {{{"--screen", "1"}, true}, {{}, true}, {{"--screen", "7"}, false}};
+  for (const Again& c : again) {
+    SCOPED_TRACE(testing::PrintToString(c.screen));
+    const std::string name = "AGAIN" + std::to_string(&c - again);
+    std::vector<std::string> frames = {"sheet", "a.ppm", "b.ppm", name + ".QVL"};
+    frames.insert(frames.end(), c.screen.begin(), c.screen.end());
+    ASSERT_EQ(Qvl(frames, dir_.path).exitCode, 0);
+    const std::vector<uint8_t> notes = {'n', 'o', 't', 'e', 's', '\n'};
+    if (!c.delays) ts::WriteBytes(dir_ / (name + ".ANI"), notes);
+    std::vector<std::string> tiles = {"sheet", "a.ppm", name + ".QVL", "--tile", "8x8", "--force"};
+    tiles.insert(tiles.end(), c.screen.begin(), c.screen.end());
+    ASSERT_EQ(Qvl(tiles, dir_.path).exitCode, 0);
+    ASSERT_EQ(fs::exists(dir_ / (name + ".ANI")), !c.delays);
+    if (!c.delays) {
+      EXPECT_EQ(ts::ReadBytes(dir_ / (name + ".ANI")), notes);
+      continue;
+    }
+    std::vector<std::string> basic = {"basic", name + ".QVL"};
+    basic.insert(basic.end(), c.screen.begin(), c.screen.end());
+    const ts::RunResult b = Qvl(basic, dir_.path);
+    ASSERT_EQ(b.exitCode, 0) << b.err;
+    EXPECT_THAT(b.out, testing::ContainsRegex("[Ee]very tile of " + name + ".QVL"));
+  }
   const ts::RunResult tooWide = Qvl({"sheet", "wide.ppm", "wide.ppm", "W.QVL", "--screen", "1"}, dir_.path);
   EXPECT_EQ(tooWide.exitCode, 1);
   EXPECT_THAT(tooWide.err, HasSubstr("frames of 400 x 10 are larger than SCREEN 1 (320x200)"));

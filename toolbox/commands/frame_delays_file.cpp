@@ -57,3 +57,15 @@ bool FindDelays(const std::string& sheetFile, std::optional<std::vector<uint16_t
   delays = std::move(read);
   return true;
 }
+
+bool RemoveStaleDelays(const std::string& sheetFile, std::string& file, std::string& reason) {
+  std::optional<std::vector<uint16_t>> delays;
+  std::string unread;
+  if (!FindDelays(sheetFile, delays, file, unread) || !delays) return true;
+  std::error_code ec;
+  if (!fs::remove(file, ec) && ec) {
+    reason = "cannot remove the delays of an earlier animation there: " + ec.message();
+    return false;
+  }
+  return true;
+}

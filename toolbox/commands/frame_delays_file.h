@@ -20,3 +20,8 @@ bool WriteDelaysBeside(const std::string& sheetFile, std::span<const uint16_t> d
 // names the one read. False, with the reason, for a file that cannot be read or is no delays file.
 bool FindDelays(const std::string& sheetFile, std::optional<std::vector<uint16_t>>& delays, std::string& file,
                 std::string& reason);
+
+// A sheet of tiles has no delays: the delays file an earlier animation of the name left beside
+// `sheetFile`, which qvl basic would play the tiles by, removed. A file there that is no delays
+// file stays. False, with the file and the reason, when it cannot be removed.
+bool RemoveStaleDelays(const std::string& sheetFile, std::string& file, std::string& reason);

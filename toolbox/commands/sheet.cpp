@@ -264,6 +264,7 @@ int RunSheet(const CommandCall& given) {
     if (status != kExitOk) return status;
     if (animated && !WriteDelaysBeside(files[1], animation.delays, force, call.out, reason))
       return FileFailed(call, files[1], reason);
+    if (std::string file; !animated && !RemoveStaleDelays(files[1], file, reason)) return FileFailed(call, file, reason);
     std::fprintf(call.out, "%s\n", DialectsHolding(elements, taken, !maskFile.empty(), first, screen).c_str());
     return kExitOk;
   }
@@ -293,6 +294,7 @@ int RunSheet(const CommandCall& given) {
   if (!WritePaletteBeside(files[1], source.palette, force, call.out, reason)) return FileFailed(call, files[1], reason);
   if (animated && !WriteDelaysBeside(files[1], animation.delays, force, call.out, reason))
     return FileFailed(call, files[1], reason);
+  if (std::string file; !animated && !RemoveStaleDelays(files[1], file, reason)) return FileFailed(call, file, reason);
   return kExitOk;
 }
 
