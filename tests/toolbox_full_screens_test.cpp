@@ -335,10 +335,10 @@ TEST_F(FullScreens, AWholeScreensArrayTooBigToBloadLoadsAsItsMemoryWrittenBeside
     EXPECT_EQ(MemoryPicture(c.screen, ReadMemory(dir_.path, c.screen, name)).pixels, array.pixels);
     for (const std::string& f : MemoryFiles(c.screen, name)) EXPECT_THAT(program, HasSubstr("\"" + f + "\""));
   }
-  // A picture smaller than the screen is no screen's memory: read in records as before.
+  // A picture smaller than the screen is no screen's memory: it loads through the hidden page.
   ASSERT_EQ(Qvl({"prep", "p.ppm", "SMALL.QVL", "--screen", "7", "--size", "100x50"}, dir_.path).exitCode, 0);
   EXPECT_THAT(ProgramOf(Qvl({"basic", "SMALL.QVL", "--screen", "7", "--dialect", "pcbasic"}, dir_.path)),
-              HasSubstr("OPEN \"R\""));
+              HasSubstr("\"SMALL.PG0\""));
   EXPECT_FALSE(fs::exists(dir_ / "SMALL.PL0"));
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -332,6 +333,65 @@ TEST_F(ScreenPrograms, EachScreenAndDialectLoadsAndShowsItsOwnWay) {
   ASSERT_EQ(values.size(), 768u);
   for (size_t n = 0; n < 256; ++n)
     for (size_t k = 0; k < 3; ++k) ASSERT_EQ(values[n * 3 + k], colours.dac[n][k]) << n;
+}
+
+// PC-BASIC's program of a SCREEN 7 or 8 picture BLOADs the four plane files qvl basic writes beside
+// the image file into the screen's page 1 (A200h, A400h), GETs the picture there and PUTs it on
+// page 0; the files hold the picture at the page's top-left corner, the page's width a line, and
+// nothing else. The dialects that BLOAD into an array get no plane files.
+TEST_F(ScreenPrograms, PcBasicLoadsSevenAndEightThroughTheirHiddenPage) {
+  ts::WritePpm(dir_ / "p.ppm", Bands(93, 72));
+  struct Case {
+    std::string screen, dialect, at;
+    uint16_t segment;  // 0: not through the page
+    uint32_t lineBytes;
+  };
+  const Case cases[] = {
+      {"7", "pcbasic", "13,7", 0xA200, 40},
+      {"8", "pcbasic", "547,170", 0xA400, 80},  // the bottom right corner
+      {"7", "gwbasic", "13,7", 0, 0},
+      {"8", "qbasic", "21,11", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("SCREEN " + c.screen + " " + c.dialect);
+    const std::string name = "P" + c.screen;
+    ASSERT_EQ(Qvl({"prep", "p.ppm", name + ".QVL", "--screen", c.screen}, dir_.path).exitCode, 0);
+    for (int p = 0; p < 4; ++p) fs::remove(dir_ / (name + ".PG" + std::to_string(p)));
+    const ts::RunResult r =
+        Qvl({"basic", name + ".QVL", "--dialect", c.dialect, "--screen", c.screen, "--at", c.at}, dir_.path);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string page = "SCREEN " + c.screen + ", , 1, 0";
+    if (c.segment == 0) {
+      EXPECT_FALSE(fs::exists(dir_ / (name + ".PG0")));
+      EXPECT_THAT(r.out, testing::Not(HasSubstr(page)));
+      continue;
+    }
+    char seg[32];
+    std::snprintf(seg, sizeof seg, "DEF SEG = &H%X", unsigned(c.segment));
+    for (const std::string& line :
+         {std::string(seg), "F$ = \"" + name + ".PG3\": OUT &H3C4, 2: OUT &H3C5, 8: BLOAD F$, 0", page,
+          "SCREEN " + c.screen + ", , 0, 0: PUT (X, Y + P), A, PSET", "X = " + c.at.substr(0, c.at.find(','))})
+      EXPECT_THAT(r.out, HasSubstr(line));
+    EXPECT_THAT(r.out, testing::Not(HasSubstr("OPEN \"R\"")));
+    const IndexedImage picture = Attributes(dir_ / (name + ".QVL"), std::stoi(c.screen));
+    std::vector<std::vector<uint8_t>> planes;
+    for (int p = 0; p < 4; ++p) {
+      const std::vector<uint8_t> bytes = ts::ReadBytes(dir_ / (name + ".PG" + std::to_string(p)));
+      MemoryImage image;
+      std::string reason;
+      ASSERT_TRUE(ReadMemoryImage(bytes, image, reason)) << reason;
+      EXPECT_EQ(image.header.segment, c.segment);
+      ASSERT_EQ(image.data.size(), size_t(picture.height) * c.lineBytes);
+      planes.emplace_back(image.data.begin(), image.data.end());
+    }
+    for (uint32_t y = 0; y < picture.height; ++y)
+      for (uint32_t x = 0; x < c.lineBytes * 8; ++x) {
+        int colour = 0;
+        for (int p = 0; p < 4; ++p)
+          colour |= (planes[size_t(p)][y * c.lineBytes + x / 8] >> (7 - x % 8) & 1) << p;
+        ASSERT_EQ(colour, x < picture.width ? picture.At(x, y) : 0) << x << "," << y;
+      }
+  }
 }
 
 // A sprite with a transparent left third and an opaque rest of bands, as RGBA in a PAM.

@@ -47,7 +47,7 @@ void AddMissingFileHandler(BasicProgram& program, const std::string& label, cons
 
 std::string RequireFile(const std::string& file) { return "OPEN " + file + " FOR INPUT AS #1: CLOSE #1"; }
 
-std::string ActivePage(int page) { return "SCREEN " + Str(kPageScreen) + ", , " + Str(page) + ", 0"; }
+std::string ActivePage(int page, int screen) { return "SCREEN " + Str(screen) + ", , " + Str(page) + ", 0"; }
 
 void LoadPlaneFiles(BasicProgram& program, const std::string& dosName, uint16_t segment, uint32_t offset,
                     const std::string& fileVariable) {
@@ -66,11 +66,11 @@ std::string GetFromPage(const PageLayout& layout, size_t k, const std::string& a
 
 void LoadThroughPage(BasicProgram& program, const std::string& dosName, const PageLayout& layout,
                      const std::vector<std::string>& arrays, const std::string& fileVariable) {
-  LoadPlaneFiles(program, dosName, kHiddenPageSegment, 0, fileVariable);
-  std::vector<std::string> statements = {ActivePage(1)};
+  LoadPlaneFiles(program, dosName, layout.page.segment, 0, fileVariable);
+  std::vector<std::string> statements = {ActivePage(1, layout.page.screen)};
   for (size_t k = 0; k < arrays.size() && k < layout.places.size(); ++k)
     statements.push_back(GetFromPage(layout, k, arrays[k]));
-  statements.push_back(ActivePage(0));
+  statements.push_back(ActivePage(0, layout.page.screen));
   PackedLines(program, statements);
 }
 

@@ -43,10 +43,10 @@ void AddMissingFileHandler(BasicProgram& program, const std::string& label = kNo
 // which would create it: the file opened for input and closed again.
 std::string RequireFile(const std::string& file);
 
-// The statements that make `page` (0 or 1) of SCREEN 9 the one drawn on and read by GET, page 0
-// shown: "SCREEN 9, , 1, 0". The screen is not cleared, as the mode stays the same, but the
-// palette goes back to the default: a program sets its own after the last of these.
-std::string ActivePage(int page);
+// The statements that make `page` (0 or 1) of `screen` (7, 8 or 9) the one drawn on and read by
+// GET, page 0 shown: "SCREEN 9, , 1, 0". The screen is not cleared, as the mode stays the same,
+// but the palette goes back to the default: a program sets its own after the last of these.
+std::string ActivePage(int page, int screen = kPageScreen);
 
 // The lines that BLOAD an image file's four plane files (PagePlaneFileName of `dosName`) into
 // display memory at `segment`, `offset`: kHiddenPageSegment and 0 for the hidden page's top
@@ -57,9 +57,10 @@ void LoadPlaneFiles(BasicProgram& program, const std::string& dosName, uint16_t 
 // The GET of picture k of `layout` into `array` (a whole array's name, e.g. "T5%"); the hidden
 // page must be the active one.
 std::string GetFromPage(const PageLayout& layout, size_t k, const std::string& array);
-// The whole load of an image file through the hidden page: its plane files BLOADed there, picture
-// k of `layout` taken into arrays[k] (each DIMmed before, as large as one picture), then page 0
-// drawn on again. Nothing else of the page is kept, so a program loads its files one by one.
+// The whole load of an image file through the hidden page of the layout's screen (the one the
+// program is on): its plane files BLOADed there, picture k of `layout` taken into arrays[k]
+// (each DIMmed before, as large as one picture), then page 0 drawn on again. Nothing else of the
+// page is kept, so a program loads its files one by one.
 void LoadThroughPage(BasicProgram& program, const std::string& dosName, const PageLayout& layout,
                      const std::vector<std::string>& arrays, const std::string& fileVariable = kFileVariable);
 

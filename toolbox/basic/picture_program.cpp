@@ -71,21 +71,23 @@ uint32_t StripRows(uint32_t width, uint32_t height) {
 std::string PageProgram(const Dialect& d, const PictureRequest& r) {
   BasicProgram program(d);
   const std::string first = PagePlaneFileName(r.dosName, 0), last = PagePlaneFileName(r.dosName, 3);
+  const HiddenPage& page = *HiddenPageOf(r.screen);
   AddOpening(program, r,
              {"For " + std::string(d.family) + ", whose BLOAD cannot fill an array: the picture's four planes,",
               first + " to " + last + " (qvl basic writes them beside " + r.dosName +
-                  "), are BLOADed into the hidden page,",
-              "then GET and PUT on the page shown. A key ends the program."});
+                  "), are BLOADed into the hidden page",
+              "(page 1), then GET and PUT on the page shown. A key ends the program."});
   const uint32_t rows = StripRows(r.width, r.height);
   program.Statements({"DEFINT A-Z", "DIM A(" + Number(long(GetPutArrayBytes(r.width, rows) / 2)) + ")"});
   program.Line("X = " + Number(r.x) + ": Y = " + Number(r.y));
   program.Line("SCREEN " + Number(r.screen));
-  LoadPlaneFiles(program, r.dosName, kHiddenPageSegment, 0);
+  LoadPlaneFiles(program, r.dosName, page.segment, 0);
   if (r.palette) AddPaletteLines(program, *r.palette);
   program.Line("FOR P = 0 TO " + Number(r.height - 1) + " STEP " + Number(rows) + ": N = " + Number(r.height) +
                " - P: IF N > " + Number(rows) + " THEN N = " + Number(rows));
   // The SCREEN that chooses page 0 again puts the default palette back: the own one follows it.
-  program.Line(ActivePage(1) + ": GET (0, P)-(" + Number(r.width - 1) + ", P + N - 1), A: " + ActivePage(0) +
+  program.Line(ActivePage(1, r.screen) + ": GET (0, P)-(" + Number(r.width - 1) + ", P + N - 1), A: " +
+               ActivePage(0, r.screen) +
                (r.palette ? ": " + PaletteUsing(d) : "") + ": PUT (X, Y + P), A, PSET: NEXT P");
   AddEnd(program, r);
   AddMissingFileHandler(program);
@@ -143,9 +145,15 @@ std::string RecordsProgram(const Dialect& d, const PictureRequest& r) {
 
 }  // namespace
 
+bool PicturePageLayout(const PictureRequest& request, PageLayout& layout) {
+  const HiddenPage* page = HiddenPageOf(request.screen);
+  return DialectOf(request.dialect).loadsThroughPage && page &&
+         LayOutOnPage(request.width, request.height, 1, layout, *page);
+}
+
 PictureForm PictureFormOf(const PictureRequest& request) {
   const Dialect& d = DialectOf(request.dialect);
-  if (d.loadsThroughPage && request.screen == kPageScreen) return PictureForm::ThroughPage;
+  if (PageLayout layout; PicturePageLayout(request, layout)) return PictureForm::ThroughPage;
   return d.fill == ArrayFill::Records || !d.LoadsWhole(request.length) ? PictureForm::Records : PictureForm::Bload;
 }
 

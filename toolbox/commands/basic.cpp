@@ -392,10 +392,8 @@ int RunBasic(const CommandCall& call) {
                                     request.y, std::nullopt, request.dialect))
         return *status;
   }
-  if (PictureFormOf(request) == PictureForm::ThroughPage) {
-    PageLayout layout;
+  if (PageLayout layout; PicturePageLayout(request, layout)) {
     std::vector<IndexedImage> pictures;
-    LayOutOnPage(image.width, image.height, 1, layout);
     if (!PicturesOfArrays(image.array(), 1, 0, pictures, error)) return fail(error);
     if (!WriteBesideFiles(call, fs::path(*file).parent_path(), PageFilesOf(*dosName, layout, pictures)))
       return kExitFileFailed;
