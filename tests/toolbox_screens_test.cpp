@@ -842,3 +842,37 @@ TEST_F(ScreenSheets, FramesOfAnAnimationPlayOnEveryScreen) {
 }
 
 }  // namespace
+
+// A sprite, sheet or full screen of the default colours leaves no palette: the colours an earlier
+// file of its name left beside it (another screen's colour file, an own palette) go, or the
+// program would show it in them, or on another screen.
+TEST_F(Screens, FilesOfTheDefaultColoursTakeAwayTheColoursAnEarlierFileOfTheNameLeft) {
+  ts::WritePpm(dir_ / "p.ppm", Bands(64, 48));
+  struct Case {
+    std::vector<std::string> before, after;
+    std::string palette;  // the file an earlier run left, which must go
+  };
+  const Case cases[] = {
+      {{"sprite", "p.ppm", "X.QVL", "XM.QVL", "--screen", "1"}, {"sprite", "p.ppm", "X.QVL", "XM.QVL", "--screen", "9"},
+       "X.PAL"},
+      {{"sprite", "p.ppm", "X.QVL", "XM.QVL", "--screen", "9", "--palette", "own"},
+       {"sprite", "p.ppm", "X.QVL", "XM.QVL", "--screen", "9"}, "X.PAL"},
+      {{"sheet", "p.ppm", "X.QVL", "--tile", "16x16", "--screen", "13", "--palette", "own"},
+       {"sheet", "p.ppm", "X.QVL", "--tile", "16x16", "--screen", "12"}, "X.PAL"},
+      {{"screen", "p.ppm", "X", "--screen", "9", "--palette", "own"}, {"screen", "p.ppm", "X", "--screen", "9"},
+       "X1.PAL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before[0] + " then " + c.after[0]);
+    ASSERT_EQ(Qvl(c.before, dir_.path).exitCode, 0);
+    ASSERT_TRUE(fs::exists(dir_ / c.palette));
+    const ts::RunResult r = Qvl(c.after, dir_.path);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / c.palette));
+  }
+  // Anything else of that name is the user's.
+  const std::vector<uint8_t> notes = {'N', 'O', 'T', 'E', 'S', '\n'};
+  ts::WriteBytes(dir_ / "X.PAL", notes);
+  ASSERT_EQ(Qvl({"sprite", "p.ppm", "X.QVL", "XM.QVL", "--screen", "9"}, dir_.path).exitCode, 0);
+  EXPECT_EQ(ts::ReadBytes(dir_ / "X.PAL"), notes);
+}

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "formats/screen_colours.h"
 #include "formats/terminal_text.h"
 #include "toolbox/cli/command_line.h"
 #include "toolbox/cli/files.h"
@@ -57,13 +58,34 @@ bool ReadPaletteOption(PaletteOption& o, std::string& reason) {
 
 bool WritePaletteBeside(const std::string& imageFile, const std::optional<ScreenPalette>& palette, bool force,
                         std::FILE* out, std::string& reason) {
-  if (!palette) return true;
+  if (!palette) {
+    std::string file;
+    if (RemoveStaleColours(imageFile, file, reason)) return true;
+    reason = file + ": " + reason;
+    return false;
+  }
   const std::string file = WithoutExtension(imageFile) + ".PAL";
   if (!SaveOutput(file, EncodePaletteFile(*palette), OutputRules{".PAL", "a palette file", force, true}, reason)) {
     reason = file + ": " + reason;
     return false;
   }
   std::fprintf(out, "%s: the palette (SCREEN %d), which qvl basic sets\n", TerminalText(file).c_str(), palette->screen);
+  return true;
+}
+
+bool RemoveStaleColours(const std::string& imageFile, std::string& file, std::string& reason) {
+  for (const char* extension : {".PAL", ".pal"}) {
+    file = WithoutExtension(imageFile) + extension;
+    std::string ignored;
+    const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(file, ignored, kDacColourFileBytes + 1);
+    ScreenPalette palette;
+    if (!bytes || (!IsColourFile(*bytes) && !DecodePaletteFile(*bytes, palette, ignored))) continue;
+    std::error_code ec;
+    if (!std::filesystem::remove(file, ec) && ec) {
+      reason = "cannot remove the colours of an earlier picture there: " + ec.message();
+      return false;
+    }
+  }
   return true;
 }
 

@@ -1,8 +1,6 @@
 #include "toolbox/commands/screen_prep.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "formats/screen_arrays.h"
 #include "formats/screen_colours.h"
@@ -11,6 +9,7 @@
 #include "toolbox/cli/command_line.h"
 #include "toolbox/cli/files.h"
 #include "toolbox/cli/output_file.h"
+#include "toolbox/commands/palette_option.h"
 #include "toolbox/screen_picture.h"
 
 namespace {
@@ -22,26 +21,6 @@ std::string ColoursLine(const ScreenPicture& p) {
            std::to_string(p.colours->cga.background) + ")";
   return p.colours->dac == DefaultDacLevels() ? std::string("the default 256 colours")
                                               : std::string("256 colours of the picture's own");
-}
-
-// A picture of SCREEN 2, 7 or 8 carries no colours, yet png, info and basic take the colours of a
-// NAME.PAL they find beside NAME.QVL: one an earlier picture of that name left (a SCREEN 1 or 13
-// colour file, a SCREEN 9 or 12 palette) would give the new one another screen's colours, or
-// another screen. Only files of those two kinds go; anything else of that name is the user's.
-bool RemoveStaleColours(const std::string& imageFile, std::string& file, std::string& reason) {
-  for (const char* extension : {".PAL", ".pal"}) {
-    file = WithoutExtension(imageFile) + extension;
-    std::string ignored;
-    const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(file, ignored, kDacColourFileBytes + 1);
-    ScreenPalette palette;
-    if (!bytes || (!IsColourFile(*bytes) && !DecodePaletteFile(*bytes, palette, ignored))) continue;
-    std::error_code ec;
-    if (!std::filesystem::remove(file, ec) && ec) {
-      reason = "cannot remove the colours of an earlier picture there: " + ec.message();
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
