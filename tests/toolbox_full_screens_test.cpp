@@ -365,7 +365,7 @@ TEST_F(FullScreens, BuildMakesTheMemoryAndItsProgramInOneStep) {
   }
   const ts::RunResult r = Qvl({"build", "cat.ppm", "--screen", "13", "--screen-full"}, dir_.path);
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_THAT(r.err, HasSubstr("PC-BASIC has no SCREEN 13"));
+  EXPECT_THAT(r.err, HasSubstr("PC-BASIC have no SCREEN 13 (320x200): use SCREEN 9 or the qbasic dialect"));
 }
 
 TEST_F(FullScreens, RefusalsSayWhatAFullScreenTakes) {

@@ -524,9 +524,9 @@ TEST_F(ScreenBuild, OneStepMakesTheFilesOfEveryScreen) {
     std::string message;
   };
   for (const Refusal& c : {Refusal{{"build", "cat.ppm", "--screen", "13", "--sprite", "--dialect", "pcbasic"},
-                                   "PC-BASIC has no SCREEN 13"},
+                                   "PC-BASIC have no SCREEN 13 (320x200): use SCREEN 9 or the qbasic dialect"},
                            Refusal{{"build", "cat.ppm", "--screen", "13", "--dialect", "gwbasic"},
-                                   "GW-BASIC has no SCREEN 13"}}) {
+                                   "GW-BASIC and PC-BASIC have no SCREEN 13"}}) {
     const ts::RunResult r = Qvl(c.args, dir_.path);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_THAT(r.err, HasSubstr(c.message));

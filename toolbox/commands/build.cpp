@@ -163,8 +163,8 @@ int RunBuild(const CommandCall& call) {
   const int shown = screen.value_or(dialect->defaultScreen);
   const bool toolboxScreen = ToolboxWritesScreen(shown);
   if (!dialect->HasScreen(shown)) {
-    const BasicScreen* target = ScreenNumbered(shown);
-    return usage(target ? NoSuchScreen(*target)
+    const ScreenLayout* target = ScreenLayoutNumbered(shown);
+    return usage(target ? NoSuchScreen(target->screen)
                         : std::string(dialect->title) + " has no SCREEN " + std::to_string(shown));
   }
 
