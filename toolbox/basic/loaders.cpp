@@ -76,6 +76,53 @@ void LoadThroughPage(BasicProgram& program, const std::string& dosName, const Pa
 
 std::string PictureArray(const std::string& prefix, uint32_t k) { return prefix + Str(k) + "%"; }
 
+void CopyTilesOut(BasicProgram& program, const SheetTiles& tiles) {
+  std::vector<std::string> copies;
+  const auto copyOut = [&](const std::string& prefix, const std::string& from, uint32_t k) {
+    copies.push_back("FOR Q% = 0 TO " + Str(tiles.elements - 1) + ": " + PictureArray(prefix, k) + "(Q%) = " + from +
+                     "(" + Str(uint64_t(k) * tiles.elements) + " + Q%): NEXT Q%");
+  };
+  for (uint32_t k = 0; k < tiles.count; ++k) {
+    copyOut("T", "A%", k);
+    if (tiles.masks) copyOut("U", "B%", k);
+  }
+  PackedLines(program, copies);
+  program.Line(tiles.masks ? "ERASE A%, B%" : "ERASE A%");
+}
+
+void DrawTiles(BasicProgram& program, const SheetTiles& tiles, HeldTiles held, uint32_t first, uint32_t last) {
+  const uint32_t stepX = tiles.width + tiles.gap, stepY = tiles.height + tiles.gap;
+  if (held == HeldTiles::OwnArrays) {
+    // The places are worked out here.
+    std::vector<std::string> puts;
+    for (uint32_t k = first; k <= last; ++k) {
+      const uint32_t p = k - first;
+      const std::string at = "(" + Str(uint64_t(tiles.left) + p % tiles.across * stepX) + ", " +
+                             Str(uint64_t(tiles.top) + p / tiles.across * stepY) + ")";
+      puts.push_back(tiles.masks ? "PUT " + at + ", " + PictureArray("U", k) + ", AND: PUT " + at + ", " +
+                                       PictureArray("T", k) + ", OR"
+                                 : "PUT " + at + ", " + PictureArray("T", k) + ", PSET");
+    }
+    PackedLines(program, puts);
+    return;
+  }
+  const std::string n = Str(tiles.elements);
+  program.Line("FOR K% = " + Str(first) + " TO " + Str(last));
+  program.Line((first ? "P% = K% - " + Str(first) : std::string("P% = K%")) + ": X% = " + Str(tiles.left) +
+               " + (P% MOD " + Str(tiles.across) + ") * " + Str(stepX) + ": Y% = " + Str(tiles.top) + " + (P% \\ " +
+               Str(tiles.across) + ") * " + Str(stepY));
+  if (held == HeldTiles::CopiedEachTime) {
+    std::string line = "FOR Q% = 0 TO " + Str(tiles.elements - 1) + ": T%(Q%) = A%(K% * " + n + " + Q%)";
+    if (tiles.masks) line += ": U%(Q%) = B%(K% * " + n + " + Q%)";
+    program.Line(line + ": NEXT Q%");
+    program.Line(tiles.masks ? "PUT (X%, Y%), U%, AND: PUT (X%, Y%), T%, OR" : "PUT (X%, Y%), T%, PSET");
+  } else {
+    program.Line(tiles.masks ? "PUT (X%, Y%), B%(K% * " + n + "), AND: PUT (X%, Y%), A%(K% * " + n + "), OR"
+                             : "PUT (X%, Y%), A%(K% * " + n + "), PSET");
+  }
+  program.Line("NEXT K%");
+}
+
 void PackedLines(BasicProgram& program, const std::vector<std::string>& statements) {
   std::string line;
   for (const std::string& s : statements) {

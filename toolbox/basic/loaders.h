@@ -66,6 +66,22 @@ void LoadThroughPage(BasicProgram& program, const std::string& dosName, const Pa
 
 // The array of picture k of a sheet loaded into arrays of their own: prefix, k and "%" ("T5%").
 std::string PictureArray(const std::string& prefix, uint32_t k);
+// The tiles of a sheet program: `count` tiles of width x height, `elements` elements each, held
+// in A%() (their masks in B%()), drawn `across` a row from (left, top), `gap` pixels apart.
+struct SheetTiles {
+  uint32_t count = 0, elements = 0, width = 0, height = 0;
+  bool masks = false;
+  uint32_t left = 0, top = 0, across = 1, gap = 0;
+};
+// Each tile (and its mask) copied out of A%() (B%()) into an array of its own, T0%... (U0%...),
+// then the sheet's arrays erased.
+void CopyTilesOut(BasicProgram& program, const SheetTiles& tiles);
+// How the tiles are held when they are drawn: each in an array of its own (T0%...); copied out
+// of the sheet into T%() just before its PUT; or PUT from their element of the sheet's array.
+enum class HeldTiles { OwnArrays, CopiedEachTime, ByElement };
+// The drawing of tiles first to last, the first at (left, top): one PUT a tile, two through a mask.
+void DrawTiles(BasicProgram& program, const SheetTiles& tiles, HeldTiles held, uint32_t first, uint32_t last);
+
 // Statements (or the items of one statement, `head` before each line's first: "DIM ") joined
 // into lines of at most kPackedLineLength characters, for the statements of many pictures.
 inline constexpr size_t kPackedLineLength = 200;

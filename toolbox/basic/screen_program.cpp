@@ -159,19 +159,9 @@ bool SheetProgramOf(TileForm form, const ScreenSheetProgramRequest& r, std::stri
   PackedItems(basic, "DIM ", dims);
   LoadArray(basic, "A", r.sheet, sheetElements);
   if (masks) LoadArray(basic, "B", r.masks, masksElements);
-  if (copy) {
-    std::vector<std::string> copies;
-    const auto copyOut = [&](const std::string& prefix, const std::string& from, uint32_t k) {
-      copies.push_back("FOR Q% = 0 TO " + Str(tiles.elements - 1) + ": " + PictureArray(prefix, k) + "(Q%) = " + from +
-                       "(" + Str(uint64_t(k) * tiles.elements) + " + Q%): NEXT Q%");
-    };
-    for (uint32_t k = 0; k < tiles.pictures; ++k) {
-      copyOut("T", "A%", k);
-      if (masks) copyOut("U", "B%", k);
-    }
-    PackedLines(basic, copies);
-    basic.Line(masks ? "ERASE A%, B%" : "ERASE A%");
-  }
+  const SheetTiles drawn{tiles.pictures, tiles.elements, tiles.width, tiles.height, masks,
+                         uint32_t(r.left), uint32_t(r.top), across, uint32_t(kTileGap)};
+  if (copy) CopyTilesOut(basic, drawn);
   basic.Line("SCREEN " + Number(r.screen));
   SetColours(basic, r.screen, r.colours, "sheet");
   for (uint32_t first = 0; first < tiles.pictures; first += perPage) {
@@ -179,34 +169,8 @@ bool SheetProgramOf(TileForm form, const ScreenSheetProgramRequest& r, std::stri
     basic.Line("CLS");
     if (masks) basic.Line(StripesLine(layout));
     const uint32_t last = std::min(tiles.pictures, first + perPage) - 1;
-    if (copy) {
-      // One PUT a tile (two through a mask), at places worked out here.
-      std::vector<std::string> puts;
-      for (uint32_t k = first; k <= last; ++k) {
-        const uint32_t p = k - first;
-        const std::string at = "(" + Str(uint64_t(r.left) + p % across * (tiles.width + kTileGap)) + ", " +
-                               Str(uint64_t(r.top) + p / across * (tiles.height + kTileGap)) + ")";
-        puts.push_back(masks ? "PUT " + at + ", " + PictureArray("U", k) + ", AND: PUT " + at + ", " +
-                                   PictureArray("T", k) + ", OR"
-                             : "PUT " + at + ", " + PictureArray("T", k) + ", PSET");
-      }
-      PackedLines(basic, puts);
-      continue;
-    }
-    basic.Line("FOR K% = " + Str(first) + " TO " + Str(last));
-    basic.Line((first ? "P% = K% - " + Str(first) : std::string("P% = K%")) + ": X% = " + Str(uint64_t(r.left)) +
-               " + (P% MOD " + Str(across) + ") * " + Str(tiles.width + kTileGap) + ": Y% = " + Str(uint64_t(r.top)) +
-               " + (P% \\ " + Str(across) + ") * " + Str(tiles.height + kTileGap));
-    if (eachTime) {
-      std::string line = "FOR Q% = 0 TO " + Str(tiles.elements - 1) + ": T%(Q%) = A%(K% * " + n + " + Q%)";
-      if (masks) line += ": U%(Q%) = B%(K% * " + n + " + Q%)";
-      basic.Line(line + ": NEXT Q%");
-      basic.Line(masks ? "PUT (X%, Y%), U%, AND: PUT (X%, Y%), T%, OR" : "PUT (X%, Y%), T%, PSET");
-    } else {
-      basic.Line(masks ? "PUT (X%, Y%), B%(K% * " + n + "), AND: PUT (X%, Y%), A%(K% * " + n + "), OR"
-                       : "PUT (X%, Y%), A%(K% * " + n + "), PSET");
-    }
-    basic.Line("NEXT K%");
+    DrawTiles(basic, drawn, copy ? HeldTiles::OwnArrays : eachTime ? HeldTiles::CopiedEachTime : HeldTiles::ByElement,
+              first, last);
   }
   basic.Statements({"K$ = INPUT$(1)", "SCREEN 0: WIDTH 80", "END"});
   AddColourData(basic, r.screen, r.colours);

@@ -312,6 +312,8 @@ bool SheetProgramOf(TileForm form, const Dialect& dialect, const LoadedArray& sh
                               ": " + Str(layout.pictures) + " tiles of " + Str(layout.width) + " x " +
                               Str(layout.height) + ", " + n + " elements each";
 
+  const SheetTiles drawn{layout.pictures, layout.elements, layout.width, layout.height, masks != nullptr,
+                         uint32_t(left), uint32_t(top), across, uint32_t(kTileGap)};
   BasicProgram basic(dialect);
   uint64_t arrayBytes = 0;
   if (page) {
@@ -363,19 +365,7 @@ bool SheetProgramOf(TileForm form, const Dialect& dialect, const LoadedArray& sh
     PackedItems(basic, "DIM ", dims);
     LoadArray(basic, "A", sheet.dosName, Elements(sheet));
     if (masks) LoadArray(basic, "B", masks->dosName, Elements(*masks));
-    if (copy) {
-      std::vector<std::string> copies;
-      const auto copyOut = [&](const std::string& prefix, const std::string& from, uint32_t k) {
-        copies.push_back("FOR Q% = 0 TO " + Str(layout.elements - 1) + ": " + PictureArray(prefix, k) + "(Q%) = " +
-                         from + "(" + Str(uint64_t(k) * layout.elements) + " + Q%): NEXT Q%");
-      };
-      for (uint32_t k = 0; k < layout.pictures; ++k) {
-        copyOut("T", "A%", k);
-        if (masks) copyOut("U", "B%", k);
-      }
-      PackedLines(basic, copies);
-      basic.Line(masks ? "ERASE A%, B%" : "ERASE A%");
-    }
+    if (copy) CopyTilesOut(basic, drawn);
     basic.Line("SCREEN " + Str(uint64_t(screen)));
   }
   if (palette) AddPaletteLines(basic, *palette);
@@ -384,36 +374,8 @@ bool SheetProgramOf(TileForm form, const Dialect& dialect, const LoadedArray& sh
     basic.Line("CLS");
     if (masks) AddStripes(basic, screen);
     const uint32_t last = std::min(layout.pictures, first + perPage) - 1;
-    if (own) {
-      // One PUT a tile (two through a mask), at places worked out here.
-      std::vector<std::string> puts;
-      for (uint32_t k = first; k <= last; ++k) {
-        const uint32_t p = k - first;
-        const std::string at = "(" + Str(uint64_t(left) + p % across * (layout.width + kTileGap)) + ", " +
-                               Str(uint64_t(top) + p / across * (layout.height + kTileGap)) + ")";
-        if (masks)
-          puts.push_back("PUT " + at + ", " + PictureArray("U", k) + ", AND: PUT " + at + ", " + PictureArray("T", k) +
-                         ", OR");
-        else
-          puts.push_back("PUT " + at + ", " + PictureArray("T", k) + ", PSET");
-      }
-      PackedLines(basic, puts);
-      continue;
-    }
-    basic.Line("FOR K% = " + Str(first) + " TO " + Str(last));
-    basic.Line((first ? "P% = K% - " + Str(first) : std::string("P% = K%")) + ": X% = " + Str(uint64_t(left)) +
-               " + (P% MOD " + Str(across) + ") * " + Str(layout.width + kTileGap) + ": Y% = " +
-               Str(uint64_t(top)) + " + (P% \\ " + Str(across) + ") * " + Str(layout.height + kTileGap));
-    if (eachTime) {
-      std::string line = "FOR Q% = 0 TO " + Str(layout.elements - 1) + ": T%(Q%) = A%(K% * " + n + " + Q%)";
-      if (masks) line += ": U%(Q%) = B%(K% * " + n + " + Q%)";
-      basic.Line(line + ": NEXT Q%");
-      basic.Line(masks ? "PUT (X%, Y%), U%, AND: PUT (X%, Y%), T%, OR" : "PUT (X%, Y%), T%, PSET");
-    } else {
-      basic.Line(masks ? "PUT (X%, Y%), B%(K% * " + n + "), AND: PUT (X%, Y%), A%(K% * " + n + "), OR"
-                       : "PUT (X%, Y%), A%(K% * " + n + "), PSET");
-    }
-    basic.Line("NEXT K%");
+    DrawTiles(basic, drawn, own ? HeldTiles::OwnArrays : eachTime ? HeldTiles::CopiedEachTime : HeldTiles::ByElement,
+              first, last);
   }
   AddEnd(basic, palette);
   program = basic.Text();
