@@ -91,13 +91,8 @@ int RunToolboxScreen(const CommandCall& call, int number, std::span<const std::s
                               SuggestedDosName(base, "").substr(0, kLongestScreenName));
   const ScreenLayout& layout = *ScreenLayoutNumbered(number);
   const uint32_t width = uint32_t(layout.screen.width), height = uint32_t(layout.screen.height);
-  if (options.palette.choice.kind == PaletteChoice::File)
-    return BadUsage(call, "SCREEN " + std::to_string(number) + " takes --palette default or own, not a file");
-  if (options.palette.choice.kind == PaletteChoice::Own && number != 13)
-    return BadUsage(call, "SCREEN " + std::to_string(number) + " has fixed colours: --palette own is for SCREEN 12, "
-                          "9 and 13");
-  if ((cga.palette >= 0 || cga.background >= 0) && number != 1)
-    return BadUsage(call, "--cga-palette and --background are for SCREEN 1");
+  if (const std::optional<std::string> refused = RefusedColourOptions(number, options.palette, cga))
+    return BadUsage(call, *refused);
   if (options.prep.transparent >= 0)
     return BadUsage(call, "--transparent is for sprites: a full screen has none");
   if (options.prep.size == SizeRule::Exact && (options.prep.width > int(width) || options.prep.height > int(height)))

@@ -65,6 +65,15 @@ int TakeToolboxScreen(std::vector<std::string_view>& args) {
   return screen;
 }
 
+std::optional<std::string> RefusedColourOptions(int screen, const PaletteOption& palette, const CgaChoice& cga) {
+  const std::string s = "SCREEN " + std::to_string(screen);
+  if (palette.choice.kind == PaletteChoice::File) return s + " takes --palette default or own, not a file";
+  if (palette.choice.kind == PaletteChoice::Own && screen != 13)
+    return s + " has fixed colours: --palette own is for SCREEN 12, 9 and 13";
+  if ((cga.palette >= 0 || cga.background >= 0) && screen != 1) return "--cga-palette and --background are for SCREEN 1";
+  return std::nullopt;
+}
+
 bool WriteScreenColoursBeside(const std::string& imageFile, const ScreenPicture& made, bool force, FILE* out,
                               std::string& file, std::string& reason) {
   if (!made.colours) return RemoveStaleColours(imageFile, file, reason);
@@ -79,13 +88,8 @@ int RunScreenPrep(const CommandCall& call, const CommonOptions& options, const C
                   const std::vector<std::string>& files, bool force) {
   const ScreenLayout& layout = *ScreenLayoutNumbered(options.prep.screen);
   const int number = layout.screen.number;
-  if (options.palette.choice.kind == PaletteChoice::File)
-    return BadUsage(call, "SCREEN " + std::to_string(number) + " takes --palette default or own, not a file");
-  if (options.palette.choice.kind == PaletteChoice::Own && number != 13)
-    return BadUsage(call, "SCREEN " + std::to_string(number) + " has fixed colours: --palette own is for SCREEN 12, "
-                          "9 and 13");
-  if ((cga.palette >= 0 || cga.background >= 0) && number != 1)
-    return BadUsage(call, "--cga-palette and --background are for SCREEN 1");
+  if (const std::optional<std::string> refused = RefusedColourOptions(number, options.palette, cga))
+    return BadUsage(call, *refused);
   if (options.prep.transparent >= 0 || options.transparent >= 0)
     return BadUsage(call, "--transparent is for SCREEN 9 and 12 (the converter's screens)");
   if (options.prep.size == SizeRule::Exact &&

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,10 @@ struct CgaChoice {
 OptionParse ParseCgaOption(std::string_view arg, std::span<const std::string_view> args, size_t& i, CgaChoice& cga,
                            std::string& error);
 extern const std::string_view kScreenPrepHelp;
+
+// Why the colour options cannot go with SCREEN `screen` (a palette file, --palette own but on
+// SCREEN 13, SCREEN 1's choices elsewhere), or nothing when they can.
+std::optional<std::string> RefusedColourOptions(int screen, const PaletteOption& palette, const CgaChoice& cga);
 
 // Reads files[0], writes files[1] (.QVL unless forced) and NAME.PAL for SCREEN 1 and 13.
 int RunScreenPrep(const CommandCall& call, const CommonOptions& options, const CgaChoice& cga,

@@ -36,13 +36,8 @@ int RunScreenSprite(const CommandCall& call, int screen, std::span<const std::st
   if (options.transparent >= layout.colours)
     return BadUsage(call, "--transparent " + std::to_string(options.transparent) + ": SCREEN " +
                               std::to_string(screen) + " has attributes 0 to " + std::to_string(layout.colours - 1));
-  if (options.palette.choice.kind == PaletteChoice::File)
-    return BadUsage(call, "SCREEN " + std::to_string(screen) + " takes --palette default or own, not a file");
-  if (options.palette.choice.kind == PaletteChoice::Own && screen != 13)
-    return BadUsage(call, "SCREEN " + std::to_string(screen) + " has fixed colours: --palette own is for SCREEN 12, "
-                          "9 and 13");
-  if ((cga.palette >= 0 || cga.background >= 0) && screen != 1)
-    return BadUsage(call, "--cga-palette and --background are for SCREEN 1");
+  if (const std::optional<std::string> refused = RefusedColourOptions(screen, options.palette, cga))
+    return BadUsage(call, *refused);
   if (options.prep.size == SizeRule::Exact &&
       (options.prep.width > layout.screen.width || options.prep.height > layout.screen.height))
     return BadUsage(call, "--size " + std::to_string(options.prep.width) + "x" + std::to_string(options.prep.height) +

@@ -169,12 +169,8 @@ int RunSheet(const CommandCall& given) {
     if (options.transparent >= layout->colours)
       return BadUsage(call, "--transparent " + std::to_string(options.transparent) + ": " + s +
                                 " has attributes 0 to " + std::to_string(layout->colours - 1));
-    if (options.palette.choice.kind == PaletteChoice::File)
-      return BadUsage(call, s + " takes --palette default or own, not a file");
-    if (options.palette.choice.kind == PaletteChoice::Own && screen != 13)
-      return BadUsage(call, s + " has fixed colours: --palette own is for SCREEN 12, 9 and 13");
-    if ((cga.palette >= 0 || cga.background >= 0) && screen != 1)
-      return BadUsage(call, "--cga-palette and --background are for SCREEN 1");
+    if (const std::optional<std::string> refused = RefusedColourOptions(screen, options.palette, cga))
+      return BadUsage(call, *refused);
     if (tileWidth > uint32_t(layout->screen.width) || tileHeight > uint32_t(layout->screen.height))
       return BadUsage(call, "--tile " + std::to_string(tileWidth) + "x" + std::to_string(tileHeight) +
                                 " is larger than " + s + " (" + std::to_string(layout->screen.width) + "x" +
