@@ -420,7 +420,9 @@ TEST_F(ScreenPrograms, SpritesOfEveryScreenAndTheirPrograms) {
   const Case cases[] = {
       {1, "pcbasic", 3, {"SCREEN 1: CLS", "COLOR ", "MOD 4, BF", "PUT (", ", M%, AND: PUT ("}},
       {2, "gwbasic", 1, {"SCREEN 2: CLS", "LINE (X%, 0)-(X% + 2, 199), (X% \\ 3) MOD 2, BF"}},
-      {7, "pcbasic", 15, {"SCREEN 7: CLS", "TO 319 STEP 3", "MOD 16, BF"}},
+      // PC-BASIC takes SCREEN 7's sprite and mask from the plane files it BLOADs into page 1.
+      {7, "pcbasic", 15, {"DEF SEG = &HA200", "F$ = \"S7.PG0\"", "F$ = \"M7.PG3\"", "SCREEN 7, , 1, 0: GET (0, 0)-(47, ",
+                          "), M%: SCREEN 7, , 0, 0", "TO 319 STEP 3", "MOD 16, BF"}},
       {8, "qbasic", 15, {"SCREEN 8: CLS", "TO 639 STEP 3", "M%(0), AND: PUT"}},
       {13, "qbasic", 255, {"SCREEN 13: CLS", "DIM S%(", "S%(0), OR"}},
   };
@@ -449,8 +451,13 @@ TEST_F(ScreenPrograms, SpritesOfEveryScreenAndTheirPrograms) {
                                      c.dialect, "--screen", s};
     const ts::RunResult b = Qvl(args, dir_.path);
     ASSERT_EQ(b.exitCode, 0) << b.err;
-    EXPECT_THAT(b.out, HasSubstr("\"S" + s + ".QVL\""));
-    EXPECT_THAT(b.out, HasSubstr("\"M" + s + ".QVL\""));
+    const bool page = fs::exists(dir_ / ("S" + s + ".PG0"));
+    EXPECT_EQ(page, c.screen == 7);
+    for (const std::string& name : {"S" + s, "M" + s}) {
+      EXPECT_THAT(b.out, HasSubstr("\"" + name + (page ? ".PG1" : ".QVL") + "\""));
+      EXPECT_EQ(fs::exists(dir_ / (name + ".PG3")), page);
+    }
+    EXPECT_EQ(b.out.find("OPEN \"R\"") == std::string::npos, page || c.dialect != "pcbasic");
     for (const std::string& line : c.lines) EXPECT_THAT(b.out, HasSubstr(line));
   }
   // Refusals: a dialect without the screen, an attribute the screen lacks, SCREEN 1's options elsewhere.

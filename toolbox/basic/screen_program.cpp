@@ -93,15 +93,32 @@ std::string ScreenSpriteProgram(const ScreenSpriteRequest& r) {
   program.Remark(r.sprite + " drawn through its mask " + r.mask + " over stripes: " + Number(r.width) + " x " +
                  Number(r.height) + " pixels of SCREEN " + Number(r.screen) + ", put at (" + Number(r.x) + ", " +
                  Number(r.y) + ").");
-  program.Remark("For " + std::string(d.family) + ". A key ends the program.");
+  PageLayout page;
+  const bool throughPage = ScreenSpritePageLayout(r, page);
+  if (throughPage) {
+    program.Remark("For " + std::string(d.family) + ", whose BLOAD cannot fill an array: the planes of each,");
+    program.Remark(PagePlaneFileName(r.sprite, 0) + " to " + PagePlaneFileName(r.sprite, 3) + " and " +
+                   PagePlaneFileName(r.mask, 0) + " to " + PagePlaneFileName(r.mask, 3) + " (qvl basic writes them");
+    program.Remark("beside the image files), are BLOADed into the hidden page (page 1) and taken with GET.");
+    program.Remark("A key ends the program.");
+  } else {
+    program.Remark("For " + std::string(d.family) + ". A key ends the program.");
+  }
   TrapMissingFiles(program);
   std::vector<std::string> declarations;
   if (d.dynamicArrays && r.length > kStripBytes) declarations.push_back("'$DYNAMIC");
   declarations.push_back("DIM S%(" + Number(long(elements) - 1) + "), M%(" + Number(long(elements) - 1) + ")");
   program.Statements(declarations);
-  LoadArray(program, "S", r.sprite, elements);
-  LoadArray(program, "M", r.mask, elements);
-  program.Line("SCREEN " + Number(r.screen) + ": CLS");
+  if (throughPage) {
+    program.Line("SCREEN " + Number(r.screen));
+    LoadThroughPage(program, r.sprite, page, {"S%"});
+    LoadThroughPage(program, r.mask, page, {"M%"});
+    program.Line("CLS");
+  } else {
+    LoadArray(program, "S", r.sprite, elements);
+    LoadArray(program, "M", r.mask, elements);
+    program.Line("SCREEN " + Number(r.screen) + ": CLS");
+  }
   SetColours(program, r.screen, r.colours, "sprite");
   program.Line(StripesLine(layout));
   const std::string at = "(" + Number(r.x) + ", " + Number(r.y) + ")";
@@ -111,6 +128,12 @@ std::string ScreenSpriteProgram(const ScreenSpriteRequest& r) {
   AddColourData(program, r.screen, r.colours);
   AddMissingFileHandler(program);
   return program.Text();
+}
+
+bool ScreenSpritePageLayout(const ScreenSpriteRequest& r, PageLayout& layout) {
+  const HiddenPage* page = HiddenPageOf(r.screen);
+  return DialectOf(r.dialect).loadsThroughPage && page && r.screen != kPageScreen &&
+         LayOutOnPage(r.width, r.height, 1, layout, *page);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "formats/screen_colours.h"
 #include "formats/sheet.h"
 #include "toolbox/basic/dialects.h"
+#include "toolbox/basic/page_files.h"
 #include "toolbox/basic/sprite_programs.h"
 
 class BasicProgram;
@@ -52,6 +53,11 @@ struct ScreenSpriteRequest {
   std::optional<ScreenColours> colours;
 };
 std::string ScreenSpriteProgram(const ScreenSpriteRequest& request);
+// Where the dialect loads through the hidden page (PC-BASIC) and the screen has one (SCREEN 7 and
+// 8), the sprite's layout there: the program BLOADs the sprite's plane files, then the mask's
+// (PageFilesOf, beside the image files: the command writes them), into page 1 and GETs each into
+// its array, in place of reading the files in records. False elsewhere.
+bool ScreenSpritePageLayout(const ScreenSpriteRequest& request, PageLayout& layout);
 
 // Every tile of a sheet of one of these screens (qvl sheet --screen N), in rows from (left, top)
 // with a gap of 3 pixels, a new page (after a key) when the screen is full; with masks (a sheet of

@@ -64,22 +64,6 @@ constexpr char kUsage[] =
     "each tile a frame, shown for its delay, in a loop until a key.\n"
     "The file's name in the program is its DOS name; keep the file beside the program.\n";
 
-// The files the program opens beside the image files (the plane files of the hidden page's load),
-// written into `folder`; the program's remarks name them. False, reported, when one cannot be.
-bool WriteBesideFiles(const CommandCall& call, const fs::path& folder, const std::vector<BesideFile>& files) {
-  for (const BesideFile& f : files) {
-    const fs::path out = folder / f.dosName;
-    const std::string extension = fs::path(f.dosName).extension().string();
-    const OutputRules rules{extension, "a plane file"};
-    std::string error;
-    if (!SaveOutput(out, f.bytes, rules, error)) {
-      FileFailed(call, out.string(), "cannot write it: " + error);
-      return false;
-    }
-  }
-  return true;
-}
-
 // What to say of a file prepared for SCREEN `prepared` (`how` tells: "its 400 rows", "its palette
 // LOGO.PAL") when the dialect lacks that screen, or nothing when it has it.
 std::optional<std::string> PreparedForAnotherScreen(const Dialect& dialect, int prepared, const std::string& how) {

@@ -8,6 +8,7 @@
 #include "formats/screen_memory.h"
 #include "toolbox/basic/screen_program.h"
 #include "toolbox/cli/files.h"
+#include "toolbox/cli/output_file.h"
 #include "toolbox/commands/screen_image.h"
 
 namespace fs = std::filesystem;
@@ -196,6 +197,22 @@ std::vector<std::string> DescribeScreenMemory(const std::string& file, std::span
     json.push_back("\"screens\": [" + list + "]");
   }
   return lines;
+}
+
+// The files the program opens beside the image files (the plane files of the hidden page's load),
+// written into `folder`; the program's remarks name them. False, reported, when one cannot be.
+bool WriteBesideFiles(const CommandCall& call, const fs::path& folder, const std::vector<BesideFile>& files) {
+  for (const BesideFile& f : files) {
+    const fs::path out = folder / f.dosName;
+    const std::string extension = fs::path(f.dosName).extension().string();
+    const OutputRules rules{extension, "a plane file"};
+    std::string error;
+    if (!SaveOutput(out, f.bytes, rules, error)) {
+      FileFailed(call, out.string(), "cannot write it: " + error);
+      return false;
+    }
+  }
+  return true;
 }
 
 std::vector<BesideFile> FullScreenMemoryOf(const ScreenLayout& layout, const IndexedImage& picture,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,6 +46,11 @@ std::vector<std::string> DescribeScreenMemory(const std::string& file, std::span
 // bytes), instead of reading the array in records. Empty for a smaller picture or another screen.
 std::vector<BesideFile> FullScreenMemoryOf(const ScreenLayout& layout, const IndexedImage& picture,
                                            const std::string& dosName);
+
+// The files a program opens beside its image files (the plane files of the hidden page's load, a
+// full screen's memory), written into `folder`; the program's remarks name them. False, reported,
+// when one cannot be.
+bool WriteBesideFiles(const CommandCall& call, const std::filesystem::path& folder, const std::vector<BesideFile>& files);
 
 // qvl basic of the files: the program on standard output. Its exit status.
 int WriteScreenMemoryBasic(const CommandCall& call, const std::vector<std::string>& files, int screen,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <tuple>
 
 #include "formats/image_file.h"
 #include "formats/memory_image.h"
@@ -14,6 +15,7 @@
 #include "toolbox/cli/command_line.h"
 #include "toolbox/cli/files.h"
 #include "toolbox/commands/frame_delays_file.h"
+#include "toolbox/commands/full_screen.h"
 #include "toolbox/commands/picture_commands.h"
 #include "toolbox/commands/screen_image.h"
 #include "toolbox/commands/screen_prep.h"
@@ -132,6 +134,17 @@ std::optional<int> WriteScreenSpriteBasic(const CommandCall& call, const std::st
                               std::to_string(std::max(target.width - width, 0)) + ", y 0 to " +
                               std::to_string(std::max(target.height - height, 0)));
   r.colours = picture.colours;
+  if (PageLayout layout; ScreenSpritePageLayout(r, layout)) {
+    for (const auto& [file, name, bytes] : {std::tuple{&sprite, &r.sprite, &*spriteBytes},
+                                            std::tuple{&mask, &r.mask, &*maskBytes}}) {
+      MemoryImage image;
+      std::vector<IndexedImage> pictures;
+      if (!ReadMemoryImage(*bytes, image, error) || !PicturesOfArrays(image.data, 1, 0, pictures, error))
+        return FileFailed(call, *file, error);
+      if (!WriteBesideFiles(call, fs::path(*file).parent_path(), PageFilesOf(*name, layout, pictures)))
+        return kExitFileFailed;
+    }
+  }
   const std::string program = ScreenSpriteProgram(r);
   std::fwrite(program.data(), 1, program.size(), call.out);
   return kExitOk;
