@@ -12,6 +12,12 @@ std::vector<uint8_t> WriteMemoryImage(std::span<const uint8_t> data, uint16_t se
   return file;
 }
 
+std::vector<uint8_t> WriteScreenMemoryImage(std::span<const uint8_t> data, uint16_t segment, uint16_t offset) {
+  std::vector<uint8_t> file = WriteMemoryImage(data, segment, offset);
+  if (!file.empty()) file.push_back(kMemoryImageClosingByte);
+  return file;
+}
+
 bool ReadMemoryImage(std::span<const uint8_t> file, MemoryImage& image, std::string& reason) {
   if (file.size() < kMemoryImageHeaderBytes) {
     reason = std::to_string(file.size()) + " bytes: too short for the 7-byte memory-image header";

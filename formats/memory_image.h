@@ -29,6 +29,12 @@ struct MemoryImageHeader {
 std::vector<uint8_t> WriteMemoryImage(std::span<const uint8_t> data, uint16_t segment = kConverterSegment,
                                       uint16_t offset = 0);
 
+// The file BSAVE writes of display memory, for a program to BLOAD there: WriteMemoryImage's bytes
+// and GW-BASIC's closing 1Ah. PC-BASIC's BLOAD takes a file's last 1Ah for its end of file, so
+// without the closing one a last byte of 1Ah would not reach the screen.
+constexpr uint8_t kMemoryImageClosingByte = 0x1A;
+std::vector<uint8_t> WriteScreenMemoryImage(std::span<const uint8_t> data, uint16_t segment, uint16_t offset = 0);
+
 struct MemoryImage {
   MemoryImageHeader header;
   std::span<const uint8_t> data;  // the header's Length bytes, inside the file given

@@ -435,7 +435,10 @@ TEST(QvlScreen, StripsAndPlanesHoldEveryPixel) {
     std::vector<Bytes> files;
     for (int p = 0; p < 4; ++p) {
       files.push_back(ts::ReadBytes(dir / ("TITLE.PL" + std::to_string(p))));
-      ASSERT_EQ(files.back().size(), 7u + 80u * uint32_t(c.height));
+      // BSAVE's closing 1Ah after the data: PC-BASIC's BLOAD would take a last data byte of 1Ah
+      // for the end of the file.
+      ASSERT_EQ(files.back().size(), 7u + 80u * uint32_t(c.height) + 1u);
+      EXPECT_EQ(files.back().back(), 0x1A);
       EXPECT_EQ(ts::GetLe16(files.back(), 1), 0xA000);
       EXPECT_EQ(ts::GetLe16(files.back(), 3), 0);
       EXPECT_EQ(ts::GetLe16(files.back(), 5), 80 * c.height);

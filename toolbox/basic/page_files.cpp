@@ -11,8 +11,6 @@ constexpr struct {
   uint32_t planeBytes;
 } kPageSizes[] = {{7, 0x2000}, {8, 0x4000}, {9, 0x8000}};
 
-constexpr uint8_t kClosingByte = 0x1A;
-
 constexpr HiddenPage PageOfScreen(int screen, uint32_t planeBytes) {
   for (const ScreenLayout& l : kScreenLayouts)
     if (l.screen.number == screen)
@@ -81,8 +79,7 @@ std::array<std::vector<uint8_t>, 4> PagePlaneFiles(const PageLayout& layout, std
       }
   }
   for (std::vector<uint8_t>& plane : planes) {
-    plane = WriteMemoryImage(plane, segment != 0 ? segment : layout.page.segment, 0);
-    if (!plane.empty()) plane.push_back(kClosingByte);
+    plane = WriteScreenMemoryImage(plane, segment != 0 ? segment : layout.page.segment);
   }
   return planes;
 }

@@ -226,7 +226,7 @@ std::vector<BesideFile> FullScreenMemoryOf(const ScreenLayout& layout, const Ind
   std::vector<BesideFile> files;
   for (size_t k = 0; k < memory.size(); ++k)
     files.push_back({stem + (memory.size() == 1 ? ".SCR" : ".PL" + std::to_string(k)),
-                     WriteMemoryImage(memory[k], ScreenMemorySegment(layout), 0)});
+                     WriteScreenMemoryImage(memory[k], ScreenMemorySegment(layout))});
   return files;
 }
 

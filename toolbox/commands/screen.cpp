@@ -155,7 +155,7 @@ int RunToolboxScreen(const CommandCall& call, int number, std::span<const std::s
     const std::vector<std::vector<uint8_t>> memory = EncodeScreenMemory(layout, screen);
     const uint16_t segment = ScreenMemorySegment(layout);
     for (size_t k = 0; k < outputs.size(); ++k) {
-      if (!SaveOutput(outputs[k], WriteMemoryImage(memory[k], segment, 0), rulesOf(k), reason))
+      if (!SaveOutput(outputs[k], WriteScreenMemoryImage(memory[k], segment), rulesOf(k), reason))
         return FileFailed(call, outputs[k], reason);
       const std::string what = outputs.size() == 1 ? "" : "plane " + std::to_string(k) + " of ";
       std::fprintf(call.out, "%s: %sSCREEN %d's display memory, %zu bytes for segment %s\n",
@@ -252,7 +252,7 @@ int RunScreen(const CommandCall& given) {
     for (int p = 0; p < 4; ++p) {
       const std::string file = name + ".PL" + std::to_string(p);
       const std::string extension = ".PL" + std::to_string(p);
-      if (!SaveOutput(file, WriteMemoryImage(planeBytes[p], kDisplaySegment, 0),
+      if (!SaveOutput(file, WriteScreenMemoryImage(planeBytes[p], kDisplaySegment),
                       OutputRules{extension, "a plane of display memory", false, true}, reason))
         return FileFailed(call, file, reason);
       std::fprintf(call.out, "%s: plane %d, %zu bytes for segment A000h\n", TerminalText(file).c_str(), p,
