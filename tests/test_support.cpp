@@ -373,6 +373,16 @@ const Rgb kWindowsColours[16] = {
     {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
 };
 
+Picture RedToBlueWithYellowBlock(int width, int height) {
+  Picture p{width, height, {}};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const bool block = x > width / 3 && x < 2 * width / 3 && y > height / 3 && y < 2 * height / 3;
+      p.pixels.push_back(block ? Rgb{255, 255, 0} : Rgb{uint8_t(255 - 255 * x / width), 40, uint8_t(255 * x / width)});
+    }
+  return p;
+}
+
 Picture PatternPicture(int width, int height, unsigned seed) {
   Picture p;
   p.width = width;

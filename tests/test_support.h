@@ -120,6 +120,9 @@ struct Picture {
 // A picture of the 16 standard colours in a pattern that differs in every row and column, so
 // that a swapped row, a shifted column or a nibble order mistake shows.
 Picture PatternPicture(int width, int height, unsigned seed = 1);
+// Red to blue across with a yellow block in the middle: a picture that every screen shows in
+// more than one colour.
+Picture RedToBlueWithYellowBlock(int width, int height);
 // Binary PPM (P6).
 void WritePpm(const fs::path& file, const Picture& picture);
 // A 16x1 PPM of kWindowsColours, for ppmtobmp -mapfile.

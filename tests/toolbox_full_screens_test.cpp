@@ -56,16 +56,7 @@ ts::RunResult Qvl(const std::vector<std::string>& args, const fs::path& dir) {
   return r;
 }
 
-// Red to blue across, a yellow block in the middle: every screen shows more than one attribute.
-ts::Picture Bands(int w, int h) {
-  ts::Picture p{w, h, {}};
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const bool block = x > w / 3 && x < 2 * w / 3 && y > h / 3 && y < 2 * h / 3;
-      p.pixels.push_back(block ? ts::Rgb{255, 255, 0} : ts::Rgb{uint8_t(255 - 255 * x / w), 40, uint8_t(255 * x / w)});
-    }
-  return p;
-}
+ts::Picture Bands(int w, int h) { return ts::RedToBlueWithYellowBlock(w, h); }
 
 std::vector<std::string> MemoryFiles(int screen, const std::string& name) {
   if (screen == 1 || screen == 2 || screen == 13) return {name + ".SCR"};

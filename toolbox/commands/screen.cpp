@@ -57,6 +57,16 @@ bool ValidScreenName(const std::string& base) {
          });
 }
 
+// Why NAME, the files' name without their endings, is refused (`why` says what its length is
+// for), or nothing.
+std::optional<std::string> RefusedScreenName(const std::string& name, const std::string& why) {
+  const size_t slash = name.find_last_of('/');
+  const std::string base = name.substr(slash == std::string::npos ? 0 : slash + 1);
+  if (ValidScreenName(base)) return std::nullopt;
+  return "NAME '" + base + "' must be 1 to 7 letters, digits, _ or -" + why + ": e.g. " +
+         SuggestedDosName(base, "").substr(0, kLongestScreenName);
+}
+
 std::string Hex4(unsigned v) {
   char text[8];
   std::snprintf(text, sizeof text, "%04Xh", v & 0xFFFF);
@@ -84,11 +94,7 @@ int RunToolboxScreen(const CommandCall& call, int number, std::span<const std::s
   if (files.size() != 2) return BadUsage(call, "give a picture to read and the NAME of the files to write");
   const std::string& in = files[0];
   const std::string& name = files[1];
-  const size_t slash = name.find_last_of('/');
-  const std::string base = name.substr(slash == std::string::npos ? 0 : slash + 1);
-  if (!ValidScreenName(base))
-    return BadUsage(call, "NAME '" + base + "' must be 1 to 7 letters, digits, _ or -: e.g. " +
-                              SuggestedDosName(base, "").substr(0, kLongestScreenName));
+  if (const std::optional<std::string> refused = RefusedScreenName(name, "")) return BadUsage(call, *refused);
   const ScreenLayout& layout = *ScreenLayoutNumbered(number);
   const uint32_t width = uint32_t(layout.screen.width), height = uint32_t(layout.screen.height);
   if (const std::optional<std::string> refused = RefusedColourOptions(number, options.palette, cga))
@@ -189,11 +195,8 @@ int RunScreen(const CommandCall& given) {
   if (files.size() != 2) return BadUsage(call, "give a picture to read and the NAME of the files to write");
   const std::string& in = files[0];
   const std::string& name = files[1];
-  const size_t slash = name.find_last_of('/');
-  const std::string base = name.substr(slash == std::string::npos ? 0 : slash + 1);
-  if (!ValidScreenName(base))
-    return BadUsage(call, "NAME '" + base + "' must be 1 to 7 letters, digits, _ or -, so that NAME9.QVL is a DOS "
-                          "name: e.g. " + SuggestedDosName(base, "").substr(0, kLongestScreenName));
+  if (const std::optional<std::string> refused = RefusedScreenName(name, ", so that NAME9.QVL is a DOS name"))
+    return BadUsage(call, *refused);
   const BasicScreen& target = BasicScreenNumbered(options.prep.screen);
   const uint32_t width = uint32_t(target.width), height = uint32_t(target.height);
 
