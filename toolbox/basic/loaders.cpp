@@ -90,6 +90,18 @@ void CopyTilesOut(BasicProgram& program, const SheetTiles& tiles) {
   program.Line(tiles.masks ? "ERASE A%, B%" : "ERASE A%");
 }
 
+void AddTileArrays(std::vector<std::string>& dims, const SheetTiles& tiles, HeldTiles held) {
+  const std::string bound = "(" + Str(tiles.elements - 1) + ")";
+  for (uint32_t k = 0; held == HeldTiles::OwnArrays && k < tiles.count; ++k) {
+    dims.push_back(PictureArray("T", k) + bound);
+    if (tiles.masks) dims.push_back(PictureArray("U", k) + bound);
+  }
+  if (held == HeldTiles::CopiedEachTime) {
+    dims.push_back("T%" + bound);
+    if (tiles.masks) dims.push_back("U%" + bound);
+  }
+}
+
 void DrawTiles(BasicProgram& program, const SheetTiles& tiles, HeldTiles held, uint32_t first, uint32_t last) {
   const uint32_t stepX = tiles.width + tiles.gap, stepY = tiles.height + tiles.gap;
   if (held == HeldTiles::OwnArrays) {

@@ -79,6 +79,9 @@ void CopyTilesOut(BasicProgram& program, const SheetTiles& tiles);
 // How the tiles are held when they are drawn: each in an array of its own (T0%...); copied out
 // of the sheet into T%() just before its PUT; or PUT from their element of the sheet's array.
 enum class HeldTiles { OwnArrays, CopiedEachTime, ByElement };
+// The DIM items of the arrays the tiles are held in besides the sheet's: T0%... (U0%...) each
+// in an array of its own, or T%() (U%()) to copy each into before its PUT.
+void AddTileArrays(std::vector<std::string>& dims, const SheetTiles& tiles, HeldTiles held);
 // The drawing of tiles first to last, the first at (left, top): one PUT a tile, two through a mask.
 void DrawTiles(BasicProgram& program, const SheetTiles& tiles, HeldTiles held, uint32_t first, uint32_t last);
 

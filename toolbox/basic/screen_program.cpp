@@ -171,19 +171,13 @@ bool SheetProgramOf(TileForm form, const ScreenSheetProgramRequest& r, std::stri
   if (d.dynamicArrays && arrayBytes > kStripBytes) basic.Line("'$DYNAMIC");
   std::vector<std::string> dims = {"A%(" + Str(sheetElements - 1) + ")"};
   if (masks) dims.push_back("B%(" + Str(masksElements - 1) + ")");
-  for (uint32_t k = 0; copy && k < tiles.pictures; ++k) {
-    dims.push_back(PictureArray("T", k) + "(" + Str(tiles.elements - 1) + ")");
-    if (masks) dims.push_back(PictureArray("U", k) + "(" + Str(tiles.elements - 1) + ")");
-  }
-  if (eachTime) {
-    dims.push_back("T%(" + Str(tiles.elements - 1) + ")");
-    if (masks) dims.push_back("U%(" + Str(tiles.elements - 1) + ")");
-  }
+  const SheetTiles drawn{tiles.pictures, tiles.elements, tiles.width, tiles.height, masks,
+                         uint32_t(r.left), uint32_t(r.top), across, uint32_t(kTileGap)};
+  const HeldTiles held = copy ? HeldTiles::OwnArrays : eachTime ? HeldTiles::CopiedEachTime : HeldTiles::ByElement;
+  AddTileArrays(dims, drawn, held);
   PackedItems(basic, "DIM ", dims);
   LoadArray(basic, "A", r.sheet, sheetElements);
   if (masks) LoadArray(basic, "B", r.masks, masksElements);
-  const SheetTiles drawn{tiles.pictures, tiles.elements, tiles.width, tiles.height, masks,
-                         uint32_t(r.left), uint32_t(r.top), across, uint32_t(kTileGap)};
   if (copy) CopyTilesOut(basic, drawn);
   basic.Line("SCREEN " + Number(r.screen));
   SetColours(basic, r.screen, r.colours, "sheet");
@@ -192,8 +186,7 @@ bool SheetProgramOf(TileForm form, const ScreenSheetProgramRequest& r, std::stri
     basic.Line("CLS");
     if (masks) basic.Line(StripesLine(layout));
     const uint32_t last = std::min(tiles.pictures, first + perPage) - 1;
-    DrawTiles(basic, drawn, copy ? HeldTiles::OwnArrays : eachTime ? HeldTiles::CopiedEachTime : HeldTiles::ByElement,
-              first, last);
+    DrawTiles(basic, drawn, held, first, last);
   }
   basic.Statements({"K$ = INPUT$(1)", "SCREEN 0: WIDTH 80", "END"});
   AddColourData(basic, r.screen, r.colours);

@@ -354,14 +354,7 @@ bool SheetProgramOf(TileForm form, const Dialect& dialect, const LoadedArray& sh
     AddIntegerArrays(basic);
     std::vector<std::string> dims = {"A%(" + Str(Elements(sheet) - 1) + ")"};
     if (masks) dims.push_back("B%(" + Str(Elements(*masks) - 1) + ")");
-    for (uint32_t k = 0; copy && k < layout.pictures; ++k) {
-      dims.push_back(PictureArray("T", k) + "(" + Str(layout.elements - 1) + ")");
-      if (masks) dims.push_back(PictureArray("U", k) + "(" + Str(layout.elements - 1) + ")");
-    }
-    if (eachTime) {
-      dims.push_back("T%(" + Str(layout.elements - 1) + ")");
-      if (masks) dims.push_back("U%(" + Str(layout.elements - 1) + ")");
-    }
+    AddTileArrays(dims, drawn, copy ? HeldTiles::OwnArrays : eachTime ? HeldTiles::CopiedEachTime : HeldTiles::ByElement);
     PackedItems(basic, "DIM ", dims);
     LoadArray(basic, "A", sheet.dosName, Elements(sheet));
     if (masks) LoadArray(basic, "B", masks->dosName, Elements(*masks));
