@@ -130,15 +130,10 @@ int RunToolboxScreen(const CommandCall& call, int number, std::span<const std::s
 
   LinearPicture picture;
   if (!ReadPicture(in, ScreenPlan(layout, options.prep), picture, error)) return FileFailed(call, in, error);
-  ScreenPictureOptions o;
-  o.prep = options.prep;
-  o.screen = number;
-  o.cgaPalette = cga.palette;
-  o.background = cga.background;
+  ScreenPictureOptions o = ScreenPictureOptionsOf(options, number, cga);
   // SCREEN 1's attribute 0 is its background: black where the picture leaves the screen's edges.
   if (number == 1 && cga.background < 0 && (uint32_t(picture.width) < width || uint32_t(picture.height) < height))
     o.background = 0;
-  o.ownColours = options.palette.choice.kind == PaletteChoice::Own;
   ScreenPicture made;
   if (!MakeScreenPicture(picture, o, made, error)) return BadUsage(call, error);
   IndexedImage screen{width, height, std::vector<uint8_t>(size_t(width) * height, 0)};

@@ -74,6 +74,16 @@ std::optional<std::string> RefusedColourOptions(int screen, const PaletteOption&
   return std::nullopt;
 }
 
+ScreenPictureOptions ScreenPictureOptionsOf(const CommonOptions& options, int screen, const CgaChoice& cga) {
+  ScreenPictureOptions o;
+  o.prep = options.prep;
+  o.screen = screen;
+  o.cgaPalette = cga.palette;
+  o.background = cga.background;
+  o.ownColours = options.palette.choice.kind == PaletteChoice::Own;
+  return o;
+}
+
 bool WriteScreenColoursBeside(const std::string& imageFile, const ScreenPicture& made, bool force, FILE* out,
                               std::string& file, std::string& reason) {
   if (!made.colours) return RemoveStaleColours(imageFile, file, reason);
@@ -103,12 +113,7 @@ int RunScreenPrep(const CommandCall& call, const CommonOptions& options, const C
   LinearPicture picture;
   std::string reason;
   if (!ReadPicture(in, ScreenPlan(layout, options.prep), picture, reason)) return FileFailed(call, in, reason);
-  ScreenPictureOptions o;
-  o.prep = options.prep;
-  o.screen = number;
-  o.cgaPalette = cga.palette;
-  o.background = cga.background;
-  o.ownColours = options.palette.choice.kind == PaletteChoice::Own;
+  const ScreenPictureOptions o = ScreenPictureOptionsOf(options, number, cga);
   ScreenPicture made;
   if (!MakeScreenPicture(picture, o, made, reason)) return BadUsage(call, reason);
   const std::vector<uint8_t> array = EncodeScreenArray(layout, made.image);

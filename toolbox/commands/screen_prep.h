@@ -25,6 +25,10 @@ extern const std::string_view kScreenPrepHelp;
 // SCREEN 13, SCREEN 1's choices elsewhere), or nothing when they can.
 std::optional<std::string> RefusedColourOptions(int screen, const PaletteOption& palette, const CgaChoice& cga);
 
+// The options of MakeScreenPicture from the command's: prep's, SCREEN 1's choices, and whether
+// --palette own asked for the picture's own colours.
+ScreenPictureOptions ScreenPictureOptionsOf(const CommonOptions& options, int screen, const CgaChoice& cga);
+
 // Reads files[0], writes files[1] (.QVL unless forced) and NAME.PAL for SCREEN 1 and 13.
 int RunScreenPrep(const CommandCall& call, const CommonOptions& options, const CgaChoice& cga,
                   const std::vector<std::string>& files, bool force);

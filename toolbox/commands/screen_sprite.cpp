@@ -52,12 +52,7 @@ int RunScreenSprite(const CommandCall& call, int screen, std::span<const std::st
   // Transparent where the alpha is below one half, as for the 16-colour screens' sprites.
   std::vector<uint8_t> transparent(size_t(picture.width) * size_t(picture.height));
   for (size_t p = 0; p < transparent.size(); ++p) transparent[p] = picture.rgba[p * 4 + 3] < 32768;
-  ScreenPictureOptions o;
-  o.prep = options.prep;
-  o.screen = screen;
-  o.cgaPalette = cga.palette;
-  o.background = cga.background;
-  o.ownColours = options.palette.choice.kind == PaletteChoice::Own;
+  ScreenPictureOptions o = ScreenPictureOptionsOf(options, screen, cga);
   o.clear = transparent;
   ScreenPicture made;
   if (!MakeScreenPicture(picture, o, made, error)) return BadUsage(call, error);

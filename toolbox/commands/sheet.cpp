@@ -323,12 +323,7 @@ int RunScreenSheet(const CommandCall& call, const ScreenSheetRequest& r, const L
   // Transparent where the alpha is below one half, as for the sprites of every screen.
   std::vector<uint8_t> transparent(size_t(picture.width) * size_t(picture.height));
   for (size_t p = 0; p < transparent.size(); ++p) transparent[p] = picture.rgba[p * 4 + 3] < 32768;
-  ScreenPictureOptions o;
-  o.prep = r.options.prep;
-  o.screen = screen;
-  o.cgaPalette = r.cga.palette;
-  o.background = r.cga.background;
-  o.ownColours = r.options.palette.choice.kind == PaletteChoice::Own;
+  ScreenPictureOptions o = ScreenPictureOptionsOf(r.options, screen, r.cga);
   o.clear = transparent;
   o.tile = {int(r.tileWidth), int(r.tileHeight)};
   ScreenPicture made;
